@@ -200,7 +200,7 @@ TEST_F(PresetEditing, ACommonRepeatStaysWithTheSetAfterTheGradientIsChosenAgain)
       },
       ran);
   const int chosen = strip.SelectIndex();
-  ShowGradientEditor(tool().Presets().GradMngr());
+  ShowSetEditor<TFormGradEditor>(tool().Presets().GradMngr());
   ASSERT_TRUE(ran);
   settle();
   clickItem(strip, chosen);
@@ -269,7 +269,7 @@ TEST_F(PresetEditing, TheGradientEditorsStopsReachTheSetAndTheGradientTool) {
         EXPECT_TRUE(f.ButtonOK->isEnabled());
       },
       ran);
-  ShowGradientEditor(set);
+  ShowSetEditor<TFormGradEditor>(set);
   ASSERT_TRUE(ran);
   ASSERT_EQ(stops().EnbNum(), 3) << "Close keeps the set as applied";
   const sCRSlot* first = stops().getSlot(0);

@@ -14,17 +14,8 @@
 #include "document/Paper.h"
 #include "oomInjection.h"
 #include "paperHash.h"
+#include "undoOomDoc.h"
 #include "wholeOrRefused.h"
-
-namespace zvtest {
-// Read by the C allocator of blockMallocFail.cpp, where one is linked (never under a
-// sanitizer, which brings its own).
-thread_local long g_blockMallocAllowed = -1;
-thread_local bool g_blockMallocFailed = false;
-thread_local bool g_blockMallocSticky = false;
-thread_local bool g_blockMallocAnySize = false;
-}  // namespace zvtest
-extern "C" bool zvBlockMallocHooked() __attribute__((weak));
 
 namespace zvt_document_LayerPixelOom_test {
 
@@ -215,25 +206,6 @@ TEST(LayerPixelOom, OldestReplayFormsSayDoneOnlyWhenDoneWhole) {
   }
 }
 
-// As runFailingAt, the n-th request for a pixel block's memory refused instead (sticky:
-// and every one after it).
-template <class F>
-SOomRun runBlockFailingAt(long n, F&& cmd, bool sticky) {
-  SOomRun r;
-  zvtest::g_blockMallocFailed = false;
-  zvtest::g_blockMallocSticky = sticky;
-  zvtest::g_blockMallocAllowed = n;
-  try {
-    r.ok = cmd();
-  } catch (const std::bad_alloc&) {
-    r.escaped = true;
-  }
-  zvtest::g_blockMallocAllowed = -1;
-  zvtest::g_blockMallocSticky = false;
-  r.failed = zvtest::g_blockMallocFailed;
-  return r;
-}
-
 // The oldest recordings' move and fill, with each allocation (of the heap, then of pixel
 // blocks) failed in turn: what is not done whole leaves the layer as it was, its levels
 // and thumbnail with it, whether the command says so or the lack of memory goes on to
@@ -253,8 +225,7 @@ TEST(LayerPixelOom, TheOldestMoveAndFillAreDoneWholeOrNotAtAll) {
        },
        false},
   };
-  using Failer = std::function<SOomRun(long, const std::function<bool()>&)>;
-  std::vector<std::pair<const char*, Failer>> failers = {
+  std::vector<std::pair<const char*, TStepFailer>> failers = {
       {"heap", [](long n, const std::function<bool()>& f) { return runFailingAt(n, f); }}};
   if (zvBlockMallocHooked) {
     failers.push_back(

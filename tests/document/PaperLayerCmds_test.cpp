@@ -587,16 +587,6 @@ TEST(PaperLayerCmds, ReplacedLevelsFollowTheNewSize) {
   EXPECT_EQ(l.FImages[1]->getColor(10, 10), 0xFF123456u);
   EXPECT_FALSE(l.replaceImage(nullptr));
 
-  CLayerData& ml = *d.p.getLayerData(1);
-  auto mask = std::make_unique<CBlockVCH>(81, 41, kMaskBlockSize, 0);
-  mask->setPixel(3, 3, 200);
-  EXPECT_FALSE(d.p.getLayerData(0)->ReplaceLayerMask(std::make_unique<CBlockVCH>(8, 8, 64, 0)));  // no mask
-  std::unique_ptr<CBlockVCH> oldMask = ml.ReplaceLayerMask(std::move(mask));
-  ASSERT_TRUE(oldMask);
-  EXPECT_EQ(oldMask->Width(), 40);
-  EXPECT_EQ(ml.GetLayerMask(1)->Width(), 41);
-  EXPECT_EQ(ml.GetLayerMask(2)->Width(), 21);
-
   // A blit into a reduced level leaves level 0 alone.
   TMTC src(4, 4);
   for (int32_t y = 0; y < 4; ++y)

@@ -15,6 +15,8 @@
 #include "document/Paper.h"
 #include "platform/Status.h"
 #include "document/commands/PaperFilter.h"
+#include "events/packetCodes.h"
+#include "filters/FilterCodes.h"
 #include "levelCheck.h"
 #include "paperHash.h"
 #include "pixels/PixelMemory.h"
@@ -791,8 +793,16 @@ std::vector<std::vector<uint64_t>> run(uint64_t seed, bool eager) {
                         {float(rng.below(200)), float(rng.below(150))}, true, true);
         break;
       case 7: p.eventFillAll(f, p.ActiveLayer(), uint32_t(rng.next()) | 0x80000000u, true, true); break;
-      case 8: eventFilterNega(p, f, p.ActiveLayer(), true); break;
-      case 9: eventFilterPoster4(p, f, p.ActiveLayer(), 2 + int32_t(rng.below(6)), true); break;
+      case 8: {
+        const uint32_t none[6] = {};
+        eventFilterReplay(p, f, p.ActiveLayer(), kGroupFilter0, kFltNegative, none, false, true);
+        break;
+      }
+      case 9: {
+        const uint32_t levels[6] = {2 + uint32_t(rng.below(6))};
+        eventFilterReplay(p, f, p.ActiveLayer(), kGroupFilter2, kFltPosterize, levels, false, true);
+        break;
+      }
       case 10: p.eventLayerUndo(f, p.ActiveLayer(), r, ut); whole = true; break;
       case 11: p.eventLayerRedo(f, p.ActiveLayer(), r, ut); whole = true; break;
       case 12:

@@ -21,41 +21,11 @@
 #include "recordedReplay.h"
 #include "undoOomDoc.h"
 
-namespace zvtest {
-// Read by the C allocator of blockMallocFail.cpp, where one is linked (never under a
-// sanitizer, which brings its own).
-thread_local long g_blockMallocAllowed = -1;
-thread_local bool g_blockMallocFailed = false;
-thread_local bool g_blockMallocSticky = false;
-thread_local bool g_blockMallocAnySize = false;
-}  // namespace zvtest
-extern "C" bool zvBlockMallocHooked() __attribute__((weak));
-
 namespace zvt_document_UndoChainOom_test {
 
 namespace {
 
 using namespace zv;
-
-// As runFailingAt, the n-th request for a pixel block's memory refused instead.
-template <class F>
-SOomRun runBlockFailingAt(long n, F&& cmd, bool sticky = false, bool anySize = false) {
-  SOomRun r;
-  zvtest::g_blockMallocAnySize = anySize;
-  zvtest::g_blockMallocFailed = false;
-  zvtest::g_blockMallocSticky = sticky;
-  zvtest::g_blockMallocAllowed = n;
-  try {
-    r.ok = cmd();
-  } catch (const std::bad_alloc&) {
-    r.escaped = true;
-  }
-  zvtest::g_blockMallocAllowed = -1;
-  zvtest::g_blockMallocSticky = false;
-  zvtest::g_blockMallocAnySize = false;
-  r.failed = zvtest::g_blockMallocFailed;
-  return r;
-}
 
 using Failer = TStepFailer;
 const Failer kHeap = [](long n, const std::function<bool()>& f) { return runFailingAt(n, f); };

@@ -142,12 +142,6 @@ TEST(LayerComposeRows, EveryModeMatchesThePerPixelLoop) {
       }
       {
         TMTC got(base), want(base);
-        layer->bltToExWithMask(got, nullptr, nullptr, p.opacity, kVersion, p.box, {0, 0}, p.dpos, 0);
-        referenceBlt(want, tiledAt, sz, p.box, p.dpos, W, layer->GetBltFuncPtr());
-        EXPECT_TRUE(sameBytes(got, want)) << "bltToExWithMask without a mask";
-      }
-      {
-        TMTC got(base), want(base);
         layer->bltFlatLayerImage(got, flatSrc, p.dpos, nullptr, nullptr, p.opacity, kVersion, 0, p.box, nullptr, {});
         referenceBlt(want, flatAt, sz, p.box, p.dpos, W, flatBlt);
         EXPECT_TRUE(sameBytes(got, want)) << "bltFlatLayerImage";
@@ -257,11 +251,10 @@ TEST(LayerComposeRows, OneColourBlocksOverLazilyFilledBands) {
 }
 
 // A flat mask given by the caller (a set's mask moved by a transform, a flat stand-in
-// for a clipping group) multiplies each pixel's weight: mulW(mulW(W, m), alpha) for a flat
-// source, mulW(mulW(W, alpha), m) for a tiled one, where m is read at maskPos + (i, j) from the
-// box's unclipped corner and is the layer's default value outside the mask. The normal
-// mode's kernels go through the packed row with the weight in a copy's alpha; every mode
-// in both families must give the per-pixel bytes, on a flat and on a tiled source.
+// for a clipping group) multiplies each pixel's weight: mulW(mulW(W, m), alpha), where m
+// is read at maskPos + (i, j) from the box's unclipped corner and is the layer's default
+// value outside the mask. The normal mode's kernels go through the packed row with the
+// weight in a copy's alpha; every mode in both families must give the per-pixel bytes.
 TEST(LayerComposeRows, AFlatMaskWeighsEachPixelAsThePerPixelLoop) {
   zvtest::TestRng rng(0xfa5c);
   TChannel mask(61, 38);  // smaller than the source: the default shows past its edges
@@ -289,9 +282,8 @@ TEST(LayerComposeRows, AFlatMaskWeighsEachPixelAsThePerPixelLoop) {
                                           << p.box.w << "x" << p.box.h << " at " << p.dpos.x << "," << p.dpos.y
                                           << " opacity " << p.opacity << " mask at " << mpos.x << "," << mpos.y);
         const uint32_t W = mulW(layer->Opacity(), p.opacity);
-        // A flat source's alpha comes last, a tiled one's first (opacity x mask x alpha vs
-        // opacity x alpha x mask, each product cut to a byte).
-        auto reference = [&](TMTC& dst, auto srcAt, fptrPixelPut4core fn, bool flatSource) {
+        // The source's alpha comes last (opacity x mask x alpha, each product cut to a byte).
+        auto reference = [&](TMTC& dst, auto srcAt, fptrPixelPut4core fn) {
           for (int32_t j = 0; j < p.box.h; ++j)
             for (int32_t i = 0; i < p.box.w; ++i) {
               const int32_t sx = p.box.x + i, sy = p.box.y + j, dx = p.dpos.x + i, dy = p.dpos.y + j;
@@ -300,30 +292,23 @@ TEST(LayerComposeRows, AFlatMaskWeighsEachPixelAsThePerPixelLoop) {
               const int32_t mx = mpos.x + i, my = mpos.y + j;
               const uint32_t mv = mx >= 0 && my >= 0 && mx < 61 && my < 38 ? *mask.byteAt(mx, my) : def;
               const uint32_t col = srcAt(sx, sy);
-              const uint32_t w = flatSource ? mulW(mulW(W, mv), col >> 24) : mulW(mulW(W, col >> 24), mv);
+              const uint32_t w = mulW(mulW(W, mv), col >> 24);
               if (w) fn(dst.pixel(dx, dy), col, uint8_t(w));
             }
         };
-        auto tiledAt = [&](int32_t x, int32_t y) { return img.getColor(x, y); };
         auto flatAt = [&](int32_t x, int32_t y) { return flatSrc.pixel(x, y)->u32(); };
         {
           TMTC got(base), want(base);
           layer->bltFlatLayerImage(got, flatSrc, p.dpos, nullptr, nullptr, p.opacity, kVersion, 0, p.box, &mask,
                                    mpos);
-          reference(want, flatAt, getLayerParam(mode)->fnBlt, true);
+          reference(want, flatAt, getLayerParam(mode)->fnBlt);
           EXPECT_TRUE(sameBytes(got, want)) << "bltFlatLayerImage";
         }
         if (!passThroughMix) {
           TMTC got(base), want(base);
           layer->mixFlatLayerImage(got, flatSrc, p.dpos, nullptr, p.opacity, kVersion, 0, p.box, &mask, mpos);
-          reference(want, flatAt, layer->GetMixFuncPtr(), true);
+          reference(want, flatAt, layer->GetMixFuncPtr());
           EXPECT_TRUE(sameBytes(got, want)) << "mixFlatLayerImage";
-        }
-        {
-          TMTC got(base), want(base);
-          layer->bltToExWithMask(got, &mask, nullptr, p.opacity, kVersion, p.box, mpos, p.dpos, 0);
-          reference(want, tiledAt, layer->GetBltFuncPtr(), false);
-          EXPECT_TRUE(sameBytes(got, want)) << "bltToExWithMask";
         }
       }
     }

@@ -1,12 +1,13 @@
-// The small document the undo and redo out-of-memory sweeps run on, and the sweep of one
-// step with each request failed in turn. Built on oomInjection.h, so it too belongs in
-// one file of a test program only.
+// The small document the undo and redo out-of-memory sweeps run on, the sweep of one step
+// with each request failed in turn, and the failing of pixel blocks' memory. Built on
+// oomInjection.h, so it too belongs in one file of a test program only.
 #pragma once
 #include <gtest/gtest.h>
 
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <new>
 #include <string>
 #include <vector>
 
@@ -17,7 +18,39 @@
 #include "pixels/blocks.h"
 #include "platform/Notice.h"
 
+namespace zvtest {
+// Read by the C allocator of blockMallocFail.cpp, where one is linked (never under a
+// sanitizer, which brings its own).
+thread_local long g_blockMallocAllowed = -1;
+thread_local bool g_blockMallocFailed = false;
+thread_local bool g_blockMallocSticky = false;
+thread_local bool g_blockMallocAnySize = false;
+}  // namespace zvtest
+extern "C" bool zvBlockMallocHooked() __attribute__((weak));
+
 namespace {
+
+// As runFailingAt, the n-th request for a pixel block's memory refused instead (sticky: and
+// every one after it; anySize: every request of the C allocator, of any size). Only where
+// blockMallocFail.cpp is linked (zvBlockMallocHooked) does a request fail.
+template <class F>
+SOomRun runBlockFailingAt(long n, F&& cmd, bool sticky = false, bool anySize = false) {
+  SOomRun r;
+  zvtest::g_blockMallocAnySize = anySize;
+  zvtest::g_blockMallocFailed = false;
+  zvtest::g_blockMallocSticky = sticky;
+  zvtest::g_blockMallocAllowed = n;
+  try {
+    r.ok = cmd();
+  } catch (const std::bad_alloc&) {
+    r.escaped = true;
+  }
+  zvtest::g_blockMallocAllowed = -1;
+  zvtest::g_blockMallocSticky = false;
+  zvtest::g_blockMallocAnySize = false;
+  r.failed = zvtest::g_blockMallocFailed;
+  return r;
+}
 
 // A 96 x 64 paper (layer blocks of 32, mask blocks of 64), bottom up: layer 0 painted only
 // left of x = 40, its bottom right block one opaque colour without memory of its own (a

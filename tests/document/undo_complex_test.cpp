@@ -270,15 +270,15 @@ TEST_F(ComplexUndo, VisibilitySnapshotsTradeEveryLayersFlag) {
 // A layer-structure record comes only with its unit: a push of the bare kind is refused.
 TEST_F(ComplexUndo, RefusedPushesLeaveEverythingWithTheCaller) {
   addN(2);
-  auto* list = new TUndoLayerList{};
-  CUndoHeld obj = holdUndoLayerList(list);
+  auto* list = new std::vector<CLayerData*>{};
+  CUndoHeld obj = CUndoHeld::own(list);
   for (const udCmdName cn : {udcnComplexLinkLayers, udcnComplexBindLayer, udcnComplexDelGroupLayers,
                              udcnComplexAddLayer, udcnComplexProperties}) {
     EXPECT_FALSE(push(obj, cn, 1, uid(1))) << int(cn);
     CUndoHeld none;
     EXPECT_FALSE(push(none, cn, 1, uid(1))) << int(cn);
   }
-  EXPECT_TRUE(obj.as<TUndoLayerList>() == list);
+  EXPECT_TRUE(obj.as<std::vector<CLayerData*>>() == list);
   EXPECT_FALSE(um.canUndo());
 }
 

@@ -33,6 +33,13 @@ namespace zvt_events_layerPackets_test {
 using namespace zv;
 using Bytes = std::vector<uint8_t>;
 
+// FNV-1a, 64 bits: a text's characters make events too long to pin as text.
+uint64_t fnv(const Bytes& b) {
+  uint64_t h = 0xCBF29CE484222325ull;
+  for (uint8_t c : b) h = (h ^ c) * 0x100000001B3ull;
+  return h;
+}
+
 struct LayerPacketsTest : ::testing::Test {
   zvtest::FakeEventSource src;
   CEventRecorder rec{nullptr};
@@ -53,6 +60,29 @@ struct LayerPacketsTest : ::testing::Test {
       s += digits[c & 15];
     }
     return s;
+  }
+  // A writer run and the event it must leave, whole: its bytes in hex, or (an event too
+  // long to pin as text) its length and hash.
+  struct SPinned {
+    const char* name;
+    std::function<bool()> op;
+    const char* hex = nullptr;
+    size_t size = 0;
+    uint64_t hash = 0;
+  };
+  // The cases in their order, as each event's status follows the last; a hash that differs
+  // shows the bytes.
+  void expectPinned(const std::vector<SPinned>& cases) {
+    for (const SPinned& c : cases) {
+      ASSERT_TRUE(c.op()) << c.name;
+      const Bytes ev = lastEvent();
+      if (c.hex) {
+        EXPECT_EQ(hex(ev), c.hex) << c.name;
+        continue;
+      }
+      EXPECT_EQ(ev.size(), c.size) << c.name;
+      EXPECT_EQ(fnv(ev), c.hash) << c.name << std::hex << " 0x" << fnv(ev) << "\n" << hex(ev);
+    }
   }
   // The newest packet, head and all.
   Bytes lastPacket() {
@@ -163,11 +193,7 @@ TEST_F(LayerPacketsTest, ChannelPropertyAndPasteEventsKeepTheirBytes) {
   textLayer[0].textBox = {1, 2, 3, 4};
   // The first event carries the whole status; it is not what is pinned.
   ASSERT_TRUE(recordChannelPacket(rec, kChanWand, {0, 0, {0, 0}, kChannelKindWand, 0, 0, 0, 0}, ch));
-  struct Case {
-    const char* name;
-    std::function<bool()> op;
-    const char* hex;
-  } cases[] = {
+  expectPinned({
       {"seed",
        [&] {
          return recordChannelPacket(rec, kChanSeed2, {1, 2, {3, 4}, kChannelKindSeed, 0, 1, 300, 2}, ch);
@@ -232,11 +258,7 @@ TEST_F(LayerPacketsTest, ChannelPropertyAndPasteEventsKeepTheirBytes) {
        "000000000000000000000000000000000000000000000000000000000000000054000000010000000200000001000000"
        "0200000003000000040000000000000001000100010000000000000033221180ffffff00ffffff00665544ff04770000"
        "01000000000000000000"},
-  };
-  for (const Case& c : cases) {
-    ASSERT_TRUE(c.op()) << c.name;
-    EXPECT_EQ(hex(lastEvent()), c.hex) << c.name;
-  }
+  });
 }
 
 }  // namespace zvt_events_layerPackets_test
@@ -280,11 +302,7 @@ TEST_F(LayerPacketsTest, PasteImagePolygonAndFilterEventsKeepTheirBytes) {
   const SFloorTexture tile{&tex, 0x1234, u"tile"}, none;
   // The first event carries the whole status; it is not what is pinned.
   ASSERT_TRUE(recordFilterPacket(rec, kFltNegative, 0, 0));
-  struct Case {
-    const char* name;
-    std::function<bool()> op;
-    const char* hex;
-  } cases[] = {
+  expectPinned({
       {"selection paste",
        [&] {
          return CSelectPasteUnit::record(rec, 2, ch, 0, {3, 4}, u"Mask");
@@ -353,23 +371,12 @@ TEST_F(LayerPacketsTest, PasteImagePolygonAndFilterEventsKeepTheirBytes) {
        "000900000000000000000010332211000000803f00b0000000002663010002003f0001003f0000000000000000000000"
        "000000000000000000000000000000000000000000000000000000000000000306090c0f1215181b1e2124272a2d3033"
        "36393c3f4245484b4e5154575a5d606366696c6f7275787b7e8184878a8d909396999c9fa2a5a8abaeb1b4b7ba"},
-  };
-  for (const Case& c : cases) {
-    ASSERT_TRUE(c.op()) << c.name;
-    EXPECT_EQ(hex(lastEvent()), c.hex) << c.name;
-  }
+  });
 }
 
 }  // namespace zvt_events_layerPackets_test
 
 namespace zvt_events_layerPackets_test {
-
-// FNV-1a, 64 bits: a text's characters make events too long to pin as text.
-uint64_t fnv(const Bytes& b) {
-  uint64_t h = 0xCBF29CE484222325ull;
-  for (uint8_t c : b) h = (h ^ c) * 0x100000001B3ull;
-  return h;
-}
 
 // The text events (the layer, attribute and character records in front of their packet)
 // pinned by their length and hash as first written; a mismatch shows the bytes.
@@ -395,27 +402,16 @@ TEST_F(LayerPacketsTest, TextEventsKeepTheirBytes) {
   src.texts = {{2, text}, {6, SEvTextList{}}};
   ASSERT_TRUE(recordLayerListPacket(rec, kLayersDelete, 1, {}, 0));  // takes the whole status
   using Resample = CCanvasResampleUnit;
-  struct Case {
-    const char* name;
-    std::function<bool()> op;
-    size_t size;
-    uint64_t hash;
-  } cases[] = {
+  expectPinned({
       {"text as a new layer",
        [&] { return CTextDrawUnit::record(rec, 3, {40, 30}, {5, 6}, {1, 2, 20, 10}, text, true, true, false); },
-       548, 0xe82a57124717a9d8ull},
+       nullptr, 548, 0xe82a57124717a9d8ull},
       {"text into a mask",
        [&] { return CTextDrawUnit::record(rec, 2, {40, 30}, {0, 0}, {0, 0, 1, 1}, text, false, false, true); },
-       542, 0xde4f75256be1bc29ull},
+       nullptr, 542, 0xde4f75256be1bc29ull},
       {"resolution with text layers", [&] { return Resample{nullptr, 80, 60, 3, Resample::hq2}.record(rec, src); },
-       538, 0xcb1d582f724686f8ull},
-  };
-  for (const Case& c : cases) {
-    ASSERT_TRUE(c.op()) << c.name;
-    const Bytes ev = lastEvent();
-    EXPECT_EQ(ev.size(), c.size) << c.name;
-    EXPECT_EQ(fnv(ev), c.hash) << c.name << std::hex << " 0x" << fnv(ev) << "\n" << hex(ev);
-  }
+       nullptr, 538, 0xcb1d582f724686f8ull},
+  });
 }
 
 }  // namespace zvt_events_layerPackets_test

@@ -24,6 +24,7 @@
 #include "events/packetCodes.h"
 #include "events/evntRecorder.h"
 #include "filterDoc.h"
+#include "filters/FilterCodes.h"
 #include "filters/FilterKernels.h"
 #include "filters/FilterUtil4.h"
 #include "pixels/PixelMemory.h"
@@ -1052,23 +1053,28 @@ TEST(FilterReplay, AnOlderFloorEventPlaysAsTheFloor) {
   EXPECT_EQ(Doc::pixelsOf(*r.paper.getLayerData(d.idx)), d.pixels());
 }
 
-TEST(FilterReplay, NamedEntriesPackTheirValuesAsTheRecordsDo) {
+// The recorded values read as the records lay them out: hue, saturation, lightness and
+// flags (1 colourise, 256 linear); the levels' five words and a linear flag; the
+// posterize's level count.
+TEST(FilterReplay, RecordedValuesKeepTheirMeaning) {
   Doc d;
   // Linear lightness 100: white wherever the layer is.
-  ASSERT_TRUE(eventFilterHLS4(*d.paper, d.flow(), d.idx, true, false, 100, 0, 0, true));
+  const uint32_t hls[6] = {0, 0, 100, 256};
+  ASSERT_TRUE(eventFilterReplay(*d.paper, d.flow(), d.idx, kGroupFilter4, kFltHueSaturation, hls, false, true));
   for (uint32_t v : d.pixels()) ASSERT_EQ(v & 0xFFFFFFu, 0xFFFFFFu);
   EXPECT_EQ(d.lastEvent().code, 113);
   Doc e;
   // Levels with the master output inverted (each value holds one level for the four
   // channels in bytes 0..3): black 0, middle 100, white 255, output 255 -> 0 on the master.
-  const uint32_t rec[5] = {0, 0x64646464u, 0xFFFFFFFFu, 0x000000FFu, 0xFFFFFF00u};
+  const uint32_t rec[6] = {0, 0x64646464u, 0xFFFFFFFFu, 0x000000FFu, 0xFFFFFF00u, 1};
   const std::vector<uint32_t> before = e.pixels();
-  ASSERT_TRUE(eventFilterLevels4(*e.paper, e.flow(), e.idx, true, rec, false));
+  ASSERT_TRUE(eventFilterReplay(*e.paper, e.flow(), e.idx, kGroupFilter6, kFltLevels, rec, false, false));
   const sBGRA a = sBGRA::fromU32(before[0]), b = sBGRA::fromU32(e.pixels()[0]);
   EXPECT_EQ(b.R, 255 - a.R);
   EXPECT_EQ(b.G, 255 - a.G);
   Doc f;
-  ASSERT_TRUE(eventFilterPoster4(*f.paper, f.flow(), f.idx, 2, true));
+  const uint32_t two[6] = {2};
+  ASSERT_TRUE(eventFilterReplay(*f.paper, f.flow(), f.idx, kGroupFilter2, kFltPosterize, two, false, true));
   for (uint32_t v : f.pixels()) ASSERT_TRUE((v & 0xFF) == 0 || (v & 0xFF) == 255);
 }
 

@@ -86,15 +86,6 @@ TEST(BlockVCH, FreshStoresCommitNothingAndAnswerTheirUniformValue) {
   EXPECT_FALSE(none.fillArea(b, 3));
 }
 
-TEST(BlockVCH, BgAlphaIsClampedAndChangesNoBlock) {
-  CBlockVCH a(10, 10);
-  a.setBgAlpha(300);
-  EXPECT_EQ(a.BgAlpha(), 255u);
-  EXPECT_EQ(a.getColor(0, 0), 0u);
-  ASSERT_TRUE(a.Resize(10, 10));  // the next build takes it
-  EXPECT_EQ(a.getColor(0, 0), 255u);
-}
-
 TEST(BlockVCH, ShrinkLooksAtTheWholeBlockMemoryBeyondTheEdge) {
   CBlockVCH a(70, 70);  // the edge blocks are 6 pixels wide inside the image
   a.setPixel(65, 1, 0);

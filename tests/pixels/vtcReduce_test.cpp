@@ -126,7 +126,7 @@ TEST(VtcReduce, HalvingsAtEdgesAndOverUniformBlocks) {
 
   // A uniform translucent source block fills its half of the destination block.
   CBlockVMTC u(64, 40), uh(32, 40);
-  uh.ClearAll();
+  uh.PixelFill(0x00FFFFFFu);
   sBox right{32, 0, 32, 32};
   u.fillImage(right, 0x102030);
   u.setAlpha(right, 128);

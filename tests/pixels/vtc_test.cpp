@@ -216,10 +216,6 @@ TEST(BlockVMTC, WholeImageFills) {
   EXPECT_EQ(s.getCommitBlockCount(), 2);
   for (int32_t y = 0; y < 40; y += 13)
     for (int32_t x = 0; x < 70; x += 11) ASSERT_EQ(s.getColor(x, y), 0x44556677u);
-  s.ClearAll();
-  EXPECT_EQ(s.getCommitBlockCount(), 2);
-  EXPECT_EQ(s.getColor(1, 1), 0x00FFFFFFu);
-  EXPECT_EQ(s.getColor(40, 1), 0x00FFFFFFu);
   s.FillAll(0xFF00FF00);
   EXPECT_EQ(s.getCommitBlockCount(), 0);
   EXPECT_EQ(s.getColor(1, 1), 0xFF00FF00u);

@@ -195,7 +195,7 @@ TEST(TransformDisplayBoxes, AnisotropicSubpixelMoveIsTheWeightedBilinearMean) {
   T.changePerspectiveRatio(0);
   T.SnapViewPoints();
   TMTC d(W + 20, H + 20);
-  ASSERT_TRUE(T.TransformLayer(*l, 0, {0, 0, W + 20, H + 20}, d, nullptr));
+  ASSERT_TRUE(T.PreviewLayer(*l, 0, {0, 0, W + 20, H + 20}, d, nullptr));
   const uint32_t wt[4] = {512, 512, 1536, 1536};
   for (int32_t y = 4; y < H + 3; ++y)
     for (int32_t x = 8; x < W + 7; ++x) {

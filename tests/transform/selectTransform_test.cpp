@@ -580,23 +580,18 @@ TEST(TransformMaps, OutlineAndMergeBuildIntoSeparateMaps) {
 }
 
 // The merge thread builds its maps while the window edits the frame and the perspective
-// strength: the maps and the transformed bounds read the snapshot alone, both the frame and
-// the strength, and change only with the next snapshot.
-TEST(TransformMaps, MapsAndBoundsFollowTheSnapshotNotTheLiveStrength) {
+// strength: the maps read the snapshot alone, both the frame and the strength, and change
+// only with the next snapshot.
+TEST(TransformMaps, MapsFollowTheSnapshotNotTheLiveStrength) {
   TSelectTransform T;
   start(T, {0, 0, 64, 64}, {128, 128});
   T.setTransformPoints({10, 10}, {90, 10}, {80, 70}, {20, 70});  // a trapezoid: the strength matters
   T.SnapViewPoints();
   ASSERT_TRUE(T.CalcCenterPos(0));
   const TTransformInfoMap full = T.FMaps.FTransformInfoArray;
-  sRect r100{};
-  ASSERT_TRUE(T.calcTransformedRect({16, 16, 48, 48}, r100, 0));
   T.changePerspectiveRatio(0);
   drag(T, tmFreeTransform, csNone, {50, 40}, {{53, 44}});
   ASSERT_TRUE(T.CalcCenterPos(0));
-  sRect r{};
-  ASSERT_TRUE(T.calcTransformedRect({16, 16, 48, 48}, r, 0));
-  EXPECT_TRUE(r.x0 == r100.x0 && r.y0 == r100.y0 && r.x1 == r100.x1 && r.y1 == r100.y1);
   int differ = 0;
   for (size_t i = 0; i < full.size(); ++i)
     differ += !(full[i].tiTransformCenter == T.FMaps.FTransformInfoArray[i].tiTransformCenter);
@@ -1531,29 +1526,6 @@ TEST(TransformRender, ApplyBytesPinnedOverManyBlocksAndLevels) {
   setFilterCPUCount(0);
   allowBicubicLanes(true);
 }
-
-TEST(TransformRender, TransformedRectAtRatioZeroIsTheBilinearBounds) {
-  TSelectTransform T;
-  ASSERT_EQ(T.setFirstParam({0, 0, 100, 100}, ttLayerImage, {200, 200}, mmAnisotropic), ST_OK);
-  // A convex quadrilateral whose projective and bilinear images of the inner square differ.
-  T.setTransformPoints({10, 10}, {150, 20}, {120, 160}, {20, 110});
-  T.changePerspectiveRatio(0);
-  T.SnapViewPoints();
-  sRect r{-1, -1, -1, -1};
-  ASSERT_TRUE(T.calcTransformedRect({50, 50, 100, 100}, r, 0));
-  // Bilinear images by hand: (u, v) = (0.5, 0.5) -> (75, 75); (1, 0.5) -> (135, 90);
-  // (1, 1) -> (120, 160); (0.5, 1) -> (70, 135).
-  EXPECT_EQ(r.x0, 70);
-  EXPECT_EQ(r.y0, 75);
-  EXPECT_EQ(r.x1, 135);
-  EXPECT_EQ(r.y1, 160);
-  T.changePerspectiveRatio(100);
-  T.SnapViewPoints();
-  sRect p{-1, -1, -1, -1};
-  ASSERT_TRUE(T.calcTransformedRect({50, 50, 100, 100}, p, 0));
-  EXPECT_FALSE(p.x0 == r.x0 && p.y0 == r.y0 && p.x1 == r.x1 && p.y1 == r.y1) << "the projective bounds differ";
-}
-
 TEST(TransformRender, WithinASelectionCutsOutAndLaysTheMovedPartOver) {
   auto l = makeLayer(40, 30, [](int32_t x, int32_t y) { return (noise(x, y) & 0x00FFFFFFu) | 0xFF000000u; });
   CMaskData sel(0, 40, 30);
@@ -1750,7 +1722,7 @@ TEST(TransformDisplay, NearestRepeatsAndTheAreaMethodsAverage) {
     T.setTransformPoints({0, 0}, {128, 0}, {128, 128}, {0, 128});
     T.SnapViewPoints();
     TMTC d(128, 128);
-    ASSERT_TRUE(T.TransformLayer(*l, 0, {0, 0, 128, 128}, d, nullptr));
+    ASSERT_TRUE(T.PreviewLayer(*l, 0, {0, 0, 128, 128}, d, nullptr));
     for (int32_t y = 0; y < 128; ++y)
       for (int32_t x = 0; x < 128; ++x)
         ASSERT_EQ(d.pixel(x, y)->u32(), l->imageTC->getColor(x >> 1, y >> 1)) << x << "," << y;
@@ -1761,7 +1733,7 @@ TEST(TransformDisplay, NearestRepeatsAndTheAreaMethodsAverage) {
     T.setTransformPoints({0, 0}, {32, 0}, {32, 32}, {0, 32});
     T.SnapViewPoints();
     TMTC d(64, 64);
-    ASSERT_TRUE(T.TransformLayer(*l, 0, {0, 0, 64, 64}, d, nullptr));
+    ASSERT_TRUE(T.PreviewLayer(*l, 0, {0, 0, 64, 64}, d, nullptr));
     int worst = 0;
     for (int32_t y = 0; y < 32; ++y)
       for (int32_t x = 0; x < 32; ++x)
@@ -1910,9 +1882,9 @@ TEST(TransformDisplay, AStoppedAnisotropicRenderDrawsNothing) {
   T.SnapViewPoints();
   TMTC d(60, 50);
   T.setStopMergeFlag(true);
-  EXPECT_FALSE(T.TransformLayer(*l, 0, {0, 0, 60, 50}, d, nullptr));
+  EXPECT_FALSE(T.PreviewLayer(*l, 0, {0, 0, 60, 50}, d, nullptr));
   T.setStopMergeFlag(false);
-  ASSERT_TRUE(T.TransformLayer(*l, 0, {0, 0, 60, 50}, d, nullptr));
+  ASSERT_TRUE(T.PreviewLayer(*l, 0, {0, 0, 60, 50}, d, nullptr));
   EXPECT_EQ(d.pixel(3, 2)->u32(), 0xFF336699u);
 }
 

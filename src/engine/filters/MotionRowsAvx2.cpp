@@ -12,6 +12,41 @@ namespace zv {
 
 namespace {
 
+using TRowFn = void (*)(const SMotionRow&, int32_t, int32_t, int32_t);
+
+// Whether every tap of all eight pixels (their loads and-ed into `all`) is opaque; a group
+// with any other goes to the scalar row.
+inline bool allOpaque(__m256i all) {
+  const __m256i alphaBits = _mm256_set1_epi32(int32_t(0xFF000000u));
+  return _mm256_movemask_epi8(_mm256_cmpeq_epi32(_mm256_and_si256(all, alphaBits), alphaBits)) == -1;
+}
+
+// Eight pixels' colours (the low three bytes of each lane of c) put out with the layer's
+// own alpha where it is kept, the pass's alpha otherwise.
+inline void putColours(const SMotionRow& r, int32_t y, int32_t x, __m256i c) {
+  const __m256i alphaBits = _mm256_set1_epi32(int32_t(0xFF000000u));
+  const __m256i a =
+      r.keepAlpha ? _mm256_and_si256(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(r.rows[y] + x)), alphaBits)
+                  : _mm256_set1_epi32(int32_t(uint32_t(r.pass->alpha) << 24));
+  c = _mm256_and_si256(c, _mm256_set1_epi32(0x00FFFFFF));
+  _mm256_storeu_si256(reinterpret_cast<__m256i*>(r.out + x), _mm256_or_si256(c, a));
+}
+
+// A pass's taps go two a multiply-add: one form of the row for each count of pairs.
+template <TRowFn One, TRowFn Two, TRowFn Three, TRowFn Four>
+void byPairs(const SMotionRow& r, int32_t y, int32_t x0, int32_t x1) {
+  switch ((r.pass->n + 1) / 2) {
+    case 1:
+      return One(r, y, x0, x1);
+    case 2:
+      return Two(r, y, x0, x1);
+    case 3:
+      return Three(r, y, x0, x1);
+    default:
+      return Four(r, y, x0, x1);
+  }
+}
+
 // Sums of up to 255 * 2^24 over any total: 32-bit lanes, two pixels a quarter.
 void wideRow(const SMotionRow& r, int32_t y, int32_t x0, int32_t x1) {
   const SMotionPass& p = *r.pass;
@@ -21,9 +56,6 @@ void wideRow(const SMotionRow& r, int32_t y, int32_t x0, int32_t x1) {
     at[k] = reinterpret_cast<const uint8_t*>(r.rows[y + p.dy[k]] + p.dx[k]);
     w[k] = _mm256_set1_epi32(int32_t(p.w[k]));
   }
-  const __m256i alphaBits = _mm256_set1_epi32(int32_t(0xFF000000u));
-  const __m256i colourBits = _mm256_set1_epi32(0x00FFFFFF);
-  const __m256i alpha = _mm256_set1_epi32(int32_t(uint32_t(p.alpha) << 24));
   const __m256i half = _mm256_set1_epi32(int32_t(p.total / 2));
   const __m256i total = _mm256_set1_epi32(int32_t(p.total));
   const __m256i totalLess1 = _mm256_set1_epi32(int32_t(p.total - 1));
@@ -37,8 +69,7 @@ void wideRow(const SMotionRow& r, int32_t y, int32_t x0, int32_t x1) {
     __m256i all = _mm256_set1_epi32(-1);
     for (int32_t k = 0; k < p.n; ++k)
       all = _mm256_and_si256(all, _mm256_loadu_si256(reinterpret_cast<const __m256i*>(at[k] + size_t(x) * 4)));
-    const __m256i opaque = _mm256_cmpeq_epi32(_mm256_and_si256(all, alphaBits), alphaBits);
-    if (_mm256_movemask_epi8(opaque) != -1) {
+    if (!allOpaque(all)) {
       motionRowScalar(r, y, x, x + 8);
       continue;
     }
@@ -60,10 +91,7 @@ void wideRow(const SMotionRow& r, int32_t y, int32_t x0, int32_t x1) {
       v[q] = e;
     }
     const __m256i px = _mm256_packus_epi16(_mm256_packs_epi32(v[0], v[1]), _mm256_packs_epi32(v[2], v[3]));
-    __m256i c = _mm256_and_si256(_mm256_permutevar8x32_epi32(px, order), colourBits);
-    __m256i* o = reinterpret_cast<__m256i*>(r.out + x);
-    c = _mm256_or_si256(c, r.keepAlpha ? _mm256_and_si256(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(r.rows[y] + x)), alphaBits) : alpha);
-    _mm256_storeu_si256(o, c);
+    putColours(r, y, x, _mm256_permutevar8x32_epi32(px, order));
   }
   if (x < x1) motionRowScalar(r, y, x, x1);
 }
@@ -90,9 +118,6 @@ void fineRows(const SMotionRow& r, int32_t y, int32_t x0, int32_t x1) {
   const __m256i half = _mm256_set1_epi32(1 << (j - 1));
   const __m256i lowBits = _mm256_set1_epi32((1 << j) - 1);
   const __m256i errC = _mm256_set1_epi32(p.fineC);
-  const __m256i alphaBits = _mm256_set1_epi32(int32_t(0xFF000000u));
-  const __m256i colourBits = _mm256_set1_epi32(0x00FFFFFF);
-  const __m256i alpha = _mm256_set1_epi32(int32_t(uint32_t(p.alpha) << 24));
   const auto quotient = [&](__m256i u, __m256i d) {
     const __m256i whole = _mm256_cmpeq_epi32(_mm256_and_si256(u, lowBits), zero);
     return _mm256_add_epi32(_mm256_srl_epi32(u, shift), _mm256_and_si256(whole, _mm256_cmpgt_epi32(zero, d)));
@@ -119,35 +144,16 @@ void fineRows(const SMotionRow& r, int32_t y, int32_t x0, int32_t x1) {
       d2 = _mm256_add_epi32(d2, _mm256_madd_epi16(c2, e[i]));
       d3 = _mm256_add_epi32(d3, _mm256_madd_epi16(c3, e[i]));
     }
-    const __m256i opaque = _mm256_cmpeq_epi32(_mm256_and_si256(all, alphaBits), alphaBits);
-    if (_mm256_movemask_epi8(opaque) != -1) {
+    if (!allOpaque(all)) {
       motionRowScalar(r, y, x, x + 8);
       continue;
     }
     s0 = quotient(s0, d0), s1 = quotient(s1, d1), s2 = quotient(s2, d2), s3 = quotient(s3, d3);
     // Pixels 0, 4 | 1, 5 | 2, 6 | 3, 7 pack back into 0..3 | 4..7.
     const __m256i px = _mm256_packus_epi16(_mm256_packs_epi32(s0, s1), _mm256_packs_epi32(s2, s3));
-    __m256i c = _mm256_and_si256(px, colourBits);
-    c = _mm256_or_si256(
-        c, r.keepAlpha ? _mm256_and_si256(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(r.rows[y] + x)),
-                                          alphaBits)
-                       : alpha);
-    _mm256_storeu_si256(reinterpret_cast<__m256i*>(r.out + x), c);
+    putColours(r, y, x, px);
   }
   if (x < x1) motionRowScalar(r, y, x, x1);
-}
-
-void fineRow(const SMotionRow& r, int32_t y, int32_t x0, int32_t x1) {
-  switch ((r.pass->n + 1) / 2) {
-    case 1:
-      return fineRows<1>(r, y, x0, x1);
-    case 2:
-      return fineRows<2>(r, y, x0, x1);
-    case 3:
-      return fineRows<3>(r, y, x0, x1);
-    default:
-      return fineRows<4>(r, y, x0, x1);
-  }
 }
 
 // The 16-bit form (SMotionPass::narrow): two taps a multiply-add of bytes (vpmaddubsw of
@@ -171,9 +177,6 @@ void narrowRows(const SMotionRow& r, int32_t y, int32_t x0, int32_t x1) {
   const __m256i bits6 = _mm256_set1_epi16(63), bits7 = _mm256_set1_epi16(127);
   const __m256i shortAll = _mm256_set1_epi16(p.shortAll);
   const __m256i halfShort = _mm256_set1_epi16(int16_t((p.shortAll + 1) / 2));
-  const __m256i alphaBits = _mm256_set1_epi32(int32_t(0xFF000000u));
-  const __m256i colourBits = _mm256_set1_epi32(0x00FFFFFF);
-  const __m256i alpha = _mm256_set1_epi32(int32_t(uint32_t(p.alpha) << 24));
   // The quotient m of each value, and where u's low 13 bits are all clear.
   const auto split = [&](__m256i h, __m256i l, __m256i& m) {
     const __m256i g = _mm256_add_epi16(h, _mm256_srli_epi16(l, 6));
@@ -200,8 +203,7 @@ void narrowRows(const SMotionRow& r, int32_t y, int32_t x0, int32_t x1) {
       l0 = _mm256_add_epi16(l0, _mm256_maddubs_epi16(ab0[i], wl[i]));
       l1 = _mm256_add_epi16(l1, _mm256_maddubs_epi16(ab1[i], wl[i]));
     }
-    const __m256i opaque = _mm256_cmpeq_epi32(_mm256_and_si256(all, alphaBits), alphaBits);
-    if (_mm256_movemask_epi8(opaque) != -1) {
+    if (!allOpaque(all)) {
       motionRowScalar(r, y, x, x + 8);
       continue;
     }
@@ -217,27 +219,9 @@ void narrowRows(const SMotionRow& r, int32_t y, int32_t x0, int32_t x1) {
       }
       m0 = settle(m0, whole0, v0), m1 = settle(m1, whole1, v1);
     }
-    __m256i c = _mm256_and_si256(_mm256_packus_epi16(m0, m1), colourBits);
-    c = _mm256_or_si256(
-        c, r.keepAlpha ? _mm256_and_si256(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(r.rows[y] + x)),
-                                          alphaBits)
-                       : alpha);
-    _mm256_storeu_si256(reinterpret_cast<__m256i*>(r.out + x), c);
+    putColours(r, y, x, _mm256_packus_epi16(m0, m1));
   }
   if (x < x1) motionRowScalar(r, y, x, x1);
-}
-
-void narrowRow(const SMotionRow& r, int32_t y, int32_t x0, int32_t x1) {
-  switch ((r.pass->n + 1) / 2) {
-    case 1:
-      return narrowRows<1>(r, y, x0, x1);
-    case 2:
-      return narrowRows<2>(r, y, x0, x1);
-    case 3:
-      return narrowRows<3>(r, y, x0, x1);
-    default:
-      return narrowRows<4>(r, y, x0, x1);
-  }
 }
 
 // The three-tap pass (SMotionPass::light): (a + 2b + c + 2) / 4 and its fix-up in 16-bit
@@ -249,9 +233,6 @@ void threeTapRow(const SMotionRow& r, int32_t y, int32_t x0, int32_t x1) {
   const __m256i zero = _mm256_setzero_si256();
   const __m256i two = _mm256_set1_epi16(2), three = _mm256_set1_epi16(3);
   const __m256i tilt = p.tilted ? _mm256_set1_epi32(-1) : zero;
-  const __m256i alphaBits = _mm256_set1_epi32(int32_t(0xFF000000u));
-  const __m256i colourBits = _mm256_set1_epi32(0x00FFFFFF);
-  const __m256i alpha = _mm256_set1_epi32(int32_t(uint32_t(p.alpha) << 24));
   const auto quarter = [&](__m256i a, __m256i b, __m256i c) {
     const __m256i s = _mm256_add_epi16(_mm256_add_epi16(a, c), _mm256_add_epi16(_mm256_add_epi16(b, b), two));
     const __m256i whole = _mm256_cmpeq_epi16(_mm256_and_si256(s, three), zero);
@@ -263,17 +244,13 @@ void threeTapRow(const SMotionRow& r, int32_t y, int32_t x0, int32_t x1) {
     const __m256i a = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(pa + size_t(x) * 4));
     const __m256i b = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(pb + size_t(x) * 4));
     const __m256i c = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(pc + size_t(x) * 4));
-    const __m256i opaque =
-        _mm256_cmpeq_epi32(_mm256_and_si256(_mm256_and_si256(_mm256_and_si256(a, b), c), alphaBits), alphaBits);
-    if (_mm256_movemask_epi8(opaque) != -1) {
+    if (!allOpaque(_mm256_and_si256(_mm256_and_si256(a, b), c))) {
       motionRowScalar(r, y, x, x + 8);
       continue;
     }
     const __m256i lo = quarter(_mm256_unpacklo_epi8(a, zero), _mm256_unpacklo_epi8(b, zero), _mm256_unpacklo_epi8(c, zero));
     const __m256i hi = quarter(_mm256_unpackhi_epi8(a, zero), _mm256_unpackhi_epi8(b, zero), _mm256_unpackhi_epi8(c, zero));
-    __m256i v = _mm256_and_si256(_mm256_packus_epi16(lo, hi), colourBits);
-    v = _mm256_or_si256(v, r.keepAlpha ? _mm256_and_si256(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(r.rows[y] + x)), alphaBits) : alpha);
-    _mm256_storeu_si256(reinterpret_cast<__m256i*>(r.out + x), v);
+    putColours(r, y, x, _mm256_packus_epi16(lo, hi));
   }
   if (x < x1) motionRowScalar(r, y, x, x1);
 }
@@ -285,8 +262,9 @@ void motionRowAVX2(const SMotionRow& r, int32_t y, int32_t x0, int32_t x1) {
   if (p.n == 0) return motionRowScalar(r, y, x0, x1);
   if (p.light >= 0) return threeTapRow(r, y, x0, x1);
   if (p.shift < 0) {
-    if (p.narrow) return narrowRow(r, y, x0, x1);
-    return p.fineShift > 0 ? fineRow(r, y, x0, x1) : wideRow(r, y, x0, x1);
+    if (p.narrow) return byPairs<narrowRows<1>, narrowRows<2>, narrowRows<3>, narrowRows<4>>(r, y, x0, x1);
+    if (p.fineShift > 0) return byPairs<fineRows<1>, fineRows<2>, fineRows<3>, fineRows<4>>(r, y, x0, x1);
+    return wideRow(r, y, x0, x1);
   }
   const uint8_t* at[8];
   __m256i w[8];
@@ -295,9 +273,6 @@ void motionRowAVX2(const SMotionRow& r, int32_t y, int32_t x0, int32_t x1) {
     w[k] = _mm256_set1_epi16(int16_t(p.w[k]));
   }
   const __m256i zero = _mm256_setzero_si256();
-  const __m256i alphaBits = _mm256_set1_epi32(int32_t(0xFF000000u));
-  const __m256i colourBits = _mm256_set1_epi32(0x00FFFFFF);
-  const __m256i alpha = _mm256_set1_epi32(int32_t(uint32_t(p.alpha) << 24));
   const __m256i half = _mm256_set1_epi16(int16_t(p.total / 2));
   const __m128i shift = _mm_cvtsi32_si128(p.shift);
   int32_t x = x0;
@@ -306,15 +281,11 @@ void motionRowAVX2(const SMotionRow& r, int32_t y, int32_t x0, int32_t x1) {
     for (; x + 8 <= x1; x += 8) {
       const __m256i a = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(at[0] + size_t(x) * 4));
       const __m256i b = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(at[1] + size_t(x) * 4));
-      const __m256i opaque = _mm256_cmpeq_epi32(_mm256_and_si256(_mm256_and_si256(a, b), alphaBits), alphaBits);
-      if (_mm256_movemask_epi8(opaque) != -1) {
+      if (!allOpaque(_mm256_and_si256(a, b))) {
         motionRowScalar(r, y, x, x + 8);
         continue;
       }
-      __m256i c = _mm256_and_si256(_mm256_avg_epu8(a, b), colourBits);
-      __m256i* o = reinterpret_cast<__m256i*>(r.out + x);
-      c = _mm256_or_si256(c, r.keepAlpha ? _mm256_and_si256(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(r.rows[y] + x)), alphaBits) : alpha);
-      _mm256_storeu_si256(o, c);
+      putColours(r, y, x, _mm256_avg_epu8(a, b));
     }
   }
   for (; x + 8 <= x1; x += 8) {
@@ -327,17 +298,13 @@ void motionRowAVX2(const SMotionRow& r, int32_t y, int32_t x0, int32_t x1) {
       if (p.w[k] != 1) l = _mm256_mullo_epi16(l, w[k]), h = _mm256_mullo_epi16(h, w[k]);
       lo = _mm256_add_epi16(lo, l), hi = _mm256_add_epi16(hi, h);
     }
-    const __m256i opaque = _mm256_cmpeq_epi32(_mm256_and_si256(all, alphaBits), alphaBits);
-    if (_mm256_movemask_epi8(opaque) != -1) {
+    if (!allOpaque(all)) {
       motionRowScalar(r, y, x, x + 8);
       continue;
     }
     lo = _mm256_srl_epi16(_mm256_add_epi16(lo, half), shift);
     hi = _mm256_srl_epi16(_mm256_add_epi16(hi, half), shift);
-    __m256i c = _mm256_and_si256(_mm256_packus_epi16(lo, hi), colourBits);
-    __m256i* o = reinterpret_cast<__m256i*>(r.out + x);
-    c = _mm256_or_si256(c, r.keepAlpha ? _mm256_and_si256(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(r.rows[y] + x)), alphaBits) : alpha);
-    _mm256_storeu_si256(o, c);
+    putColours(r, y, x, _mm256_packus_epi16(lo, hi));
   }
   if (x < x1) motionRowScalar(r, y, x, x1);
 }

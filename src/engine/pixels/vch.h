@@ -48,7 +48,6 @@ class CBlockVCH : public CBlockImage {
   ~CBlockVCH() override;
 
   uint32_t BgAlpha() const { return FInitAlpha; }
-  void setBgAlpha(uint32_t v) { FInitAlpha = v > 255 ? 255 : v; }
 
   bool isEnable() const override;
   void setDefaultBlockUnit() override;

@@ -293,10 +293,6 @@ bool CBlockVMTC::FilterXor(uint32_t mask) {
 
 // ---------------------------------------------------------------- whole-image fills
 
-void CBlockVMTC::ClearAll() {
-  PixelFill(kWhiteTransparent);
-}
-
 void CBlockVMTC::FillAll(uint32_t AColor) {
   psBlockPack p = getBlockBase();
   for (int32_t i = 0; i < getBlockCount(); ++i) {

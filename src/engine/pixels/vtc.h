@@ -128,7 +128,6 @@ class CBlockVMTC : public CBlockImage {
   bool FilterXor(uint32_t mask);
 
   // ---- whole-image fills ----
-  void ClearAll();
   void FillAll(uint32_t AColor);
   bool PixelFill(uint32_t val);
 

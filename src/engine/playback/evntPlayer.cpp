@@ -52,10 +52,6 @@ const char* GetEventLoadErrorText(int code) {
 
 // ---- records ---------------------------------------------------------------------------------
 
-uint16_t CEventPlayer::TRec::u16(size_t o) const {
-  return has(o, 2) ? uint16_t(b[o] | b[o + 1] << 8) : 0;
-}
-
 uint32_t CEventPlayer::TRec::u32(size_t o) const {
   if (!has(o, 4)) return 0;
   return uint32_t(b[o]) | uint32_t(b[o + 1]) << 8 | uint32_t(b[o + 2]) << 16 | uint32_t(b[o + 3]) << 24;
@@ -412,10 +408,6 @@ bool CEventPlayer::fail(TPlayFault f, const TRec& r, const std::string& what) {
   m_fault = f;
   m_faultText = "(" + std::to_string(r.head.group) + "," + std::to_string(r.head.code) + ") " + what;
   return false;
-}
-
-std::string CEventPlayer::TRec::text(size_t off, size_t n, bool wide) const {
-  return view().text(off, n, wide);
 }
 
 bool CEventPlayer::notAvailable(const TRec& r, const char* documentFunction) {

@@ -186,23 +186,17 @@ class CEventPlayer : public CEventMngr, public IUnitPlayer {
     size_t size() const { return b.size(); }
     bool has(size_t off, size_t n) const { return off <= b.size() && n <= b.size() - off; }
     uint8_t u8(size_t o) const { return has(o, 1) ? b[o] : 0; }
-    uint16_t u16(size_t o) const;
+    uint16_t u16(size_t o) const { return view().u16(o); }
     uint32_t u32(size_t o) const;
     int32_t i32(size_t o) const { return int32_t(u32(o)); }
     float f32(size_t o) const;
     const uint8_t* at(size_t o) const { return b.data() + o; }
-    // The record's layout S (events/packetLayouts.h) at off. The packet's length rule
-    // makes a record at least as long as its layout; bytes past a shorter one read as
-    // zero.
+    // A layout and a recorded name read as the view reads them.
     template <typename S>
     S as(size_t off = 0) const {
-      S s{};
-      if (off < b.size()) std::memcpy(&s, b.data() + off, std::min(sizeof s, b.size() - off));
-      return s;
+      return view().template as<S>(off);
     }
-    // A recorded name of n bytes at off (UTF-16 or 8-bit), as UTF-8; it ends at its
-    // terminator, which the recorder writes with it.
-    std::string text(size_t off, size_t n, bool wide) const;
+    std::string text(size_t off, size_t n, bool wide) const { return view().text(off, n, wide); }
     SPacketView view() const { return {head, b}; }
   };
 

@@ -255,9 +255,6 @@ class TSelectTransform {
   // frame does (the merge thread's first, light picture of a transform).
   bool PreviewLayer(CLayerData& S, int32_t L, const sBox& B, TMTC& AImage, TChannel* AMask,
                     bool quick = false);
-  // The same for the image target (the image and a linked mask move); PreviewLayer
-  // chooses the renderer by FTransformTarget, and the selection target draws nothing.
-  bool TransformLayer(CLayerData& S, int32_t L, const sBox& B, TMTC& AImage, TChannel* AMask);
 
   // The display entry points the merges call for a layer under transform: APaperBox (paper
   // pixels of level AImageIndex) of ASrcLayer as the transform will leave it, put at ADstPos
@@ -320,11 +317,9 @@ class TSelectTransform {
   void dropRestGrids() { FRestRenderer.reset(); }
   bool hasRestPicture(const CLayerData& S) const;
 
-  // Frame rectangles: the view frame's bounds, the untransformed frame's bounds, and where a
-  // source rectangle of level L lands (false, R untouched, when that cannot be computed).
+  // Frame rectangles: the view frame's bounds and the untransformed frame's bounds.
   void calcTransformRect(sRect& ARect) const;
   void calcFirstRect(sRect& ARect) const;
-  bool calcTransformedRect(const sRect& ASrcRect, sRect& ARect, int32_t ALevel) const;
 
   // ---- quick preview ---------------------------------------------------------------------
   // While a handle is dragged the display may trade the mapping method's renderer for

@@ -394,6 +394,4 @@ void TFormGradEditor::saveSet() {
   if (fileDialog().execFileDialog(15, FMngr.LastPath(), path)) FMngr.save(path);
 }
 
-bool ShowGradientEditor(CGradMngr& mngr) { return ShowSetEditor<TFormGradEditor>(mngr); }
-
 }  // namespace zv

@@ -72,6 +72,4 @@ class TFormGradEditor : public TFormSetEditor<CGradMngr, TGradientListView> {
   void saveSet() override;
 };
 
-bool ShowGradientEditor(CGradMngr& mngr);
-
 }  // namespace zv

@@ -233,14 +233,6 @@ void resetFilterRepeat();
 void rememberRepeatFilter(const SFilterInfo& f);
 
 // ---- replay ----
-// The replay entries by name; each rebuilds its record as eventFilterReplay does.
-bool eventFilterNega(TPaper& paper, TFlowImage* flow, int32_t idx, bool push);
-bool eventFilterPoster4(TPaper& paper, TFlowImage* flow, int32_t idx, int32_t levels, bool push);
-bool eventFilterHLS4(TPaper& paper, TFlowImage* flow, int32_t idx, bool linear, bool colourise,
-                     int32_t lightness, int32_t saturation, int32_t hue, bool push);
-bool eventFilterLevels4(TPaper& paper, TFlowImage* flow, int32_t idx, bool linear, const uint32_t d[5],
-                        bool push);
-
 // The replay entry of a recorded filter event: group 32 to 35, its code, the recorded
 // values d0..d5 (as many as the group carries) and the protect value the player computed.
 // push: record again and push undo (the player passes false). Returns false for a code

@@ -91,6 +91,27 @@ bool runCommand(TPaper& paper, TFlowImage* flow, int32_t idx, IFilterWindow& win
   return ok;
 }
 
+// A filter's dialog over a previewing core of fn, which is reverted whatever the dialog
+// does. False when the core cannot start (a lack of memory is said) or the dialog is
+// cancelled.
+template <class Dialog>
+bool runPreviewDialog(TPaper& paper, TFlowImage* flow, int32_t idx, fptrFilter4 fn, Dialog&& dialog) {
+  CFlt4Core core(&paper, flow, idx, fn, true);
+  if (!core.CheckParams()) {
+    if (core.lackedMemory()) paper.err_memHandler();
+    return false;
+  }
+  bool ok = false;
+  try {
+    ok = dialog(core);
+  } catch (...) {
+    core.Revert(false);
+    throw;
+  }
+  core.Revert(false);
+  return ok;
+}
+
 }  // namespace
 
 // ---- the radial blur's centre across selections ----
@@ -208,20 +229,9 @@ bool doFilterGradateMap(TPaper& paper, TFlowImage* flow, int32_t idx, bool useLa
   bool reverse = lastGradientMapReverse();
   if (!useLast) {
     if (!win.canAcceptEditCmd(paper)) return false;
-    CFlt4Core core(&paper, flow, idx, gradientMapKernel, true);
-    if (!core.CheckParams()) {
-      if (core.lackedMemory()) paper.err_memHandler();
+    if (!runPreviewDialog(paper, flow, idx, gradientMapKernel,
+                          [&](CFlt4Core& core) { return win.runGradientMapDialog(core, reverse); }))
       return false;
-    }
-    bool ok = false;
-    try {
-      ok = win.runGradientMapDialog(core, reverse);
-    } catch (...) {
-      core.Revert(false);
-      throw;
-    }
-    core.Revert(false);
-    if (!ok) return false;
     storeLastGradientMapReverse(reverse);
   }
   return doFilterGradateMap(paper, flow, idx, *g, reverse, win);
@@ -292,20 +302,9 @@ bool doFilterCustomCommand(TPaper& paper, TFlowImage* flow, int32_t idx, bool us
   SFltCustom c = lastCustom55Values();
   if (!useLast) {
     if (!win.canAcceptEditCmd(paper)) return false;
-    CFlt4Core core(&paper, flow, idx, custom55Kernel, true);
-    if (!core.CheckParams()) {
-      if (core.lackedMemory()) paper.err_memHandler();
+    if (!runPreviewDialog(paper, flow, idx, custom55Kernel,
+                          [&](CFlt4Core& core) { return win.runCustomDialog(core, c); }))
       return false;
-    }
-    bool ok = false;
-    try {
-      ok = win.runCustomDialog(core, c);
-    } catch (...) {
-      core.Revert(false);
-      throw;
-    }
-    core.Revert(false);
-    if (!ok) return false;
   }
   return doFilterCustom55(paper, flow, idx, c, win);
 }
@@ -521,33 +520,6 @@ bool eventFilterReplay(TPaper& paper, TFlowImage* flow, int32_t idx, uint8_t gro
   // Recorded again, the step is a command of its own: what it changed is the last update.
   if (ok && push) paper.writeLastUpdateRect(core.UpdateRect());
   return ok;
-}
-
-namespace {
-bool replay(TPaper& paper, TFlowImage* flow, int32_t idx, uint8_t group, uint8_t code,
-            std::initializer_list<uint32_t> values, bool push) {
-  uint32_t d[6] = {};
-  size_t i = 0;
-  for (uint32_t v : values) d[i++] = v;
-  return eventFilterReplay(paper, flow, idx, group, code, d, false, push);
-}
-}  // namespace
-
-bool eventFilterNega(TPaper& p, TFlowImage* f, int32_t i, bool push) {
-  return replay(p, f, i, kGroupFilter0, kFltNegative, {}, push);
-}
-bool eventFilterPoster4(TPaper& p, TFlowImage* f, int32_t i, int32_t levels, bool push) {
-  return replay(p, f, i, kGroupFilter2, kFltPosterize, {uint32_t(levels), 0}, push);
-}
-bool eventFilterHLS4(TPaper& p, TFlowImage* f, int32_t i, bool linear, bool colourise, int32_t lightness,
-                     int32_t saturation, int32_t hue, bool push) {
-  return replay(p, f, i, kGroupFilter4, kFltHueSaturation,
-                {uint32_t(hue), uint32_t(saturation), uint32_t(lightness),
-                 (colourise ? 1u : 0u) | (linear ? 256u : 0u)},
-                push);
-}
-bool eventFilterLevels4(TPaper& p, TFlowImage* f, int32_t i, bool linear, const uint32_t d[5], bool push) {
-  return replay(p, f, i, kGroupFilter6, kFltLevels, {d[0], d[1], d[2], d[3], d[4], linear ? 1u : 0u}, push);
 }
 
 }  // namespace zv

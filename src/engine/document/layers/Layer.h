@@ -321,8 +321,6 @@ class CLayerData : public IUndoLayer {
                sBox ASrcBox, TPoint ADstPos);
   bool bltToEx(TMTC& ADstImage, int32_t AMipmapIndex, const TPoint* APatternPos, uint32_t AOpacity, int32_t AVersion,
                sBox ASrcBox, TPoint ADstPos);
-  bool bltToExWithMask(TMTC& ADstImage, const TChannel* AMask, const TPoint* APatternPos, uint32_t AOpacity,
-                       int32_t AVersion, sBox ASrcBox, TPoint AMaskPos, TPoint ADstPos, int32_t AMipmapIndex);
   bool bltToEx_Before55(TMTC& ADstImage, int32_t AMipmapIndex, uint32_t AOpacity, sBox ASrcBox, TPoint ADstPos);
   bool mixToEx_Before55(TMTC& ADstImage, int32_t AMipmapIndex, uint32_t AOpacity, int32_t AVersion, sBox ASrcBox,
                         TPoint ADstPos);
@@ -373,10 +371,6 @@ class CLayerData : public IUndoLayer {
   // Installs a new level 0 and hands back the old one; the reduced levels follow its
   // size and are rebuilt. Null (nothing changed) without a new level or an image.
   std::unique_ptr<CBlockVMTC> replaceImage(std::unique_ptr<CBlockVMTC> tc);
-  // The same for the mask levels (the layer must have a mask); ReplaceLayerMask also
-  // rebuilds the mask's reduced levels.
-  std::unique_ptr<CBlockVCH> replaceMask(std::unique_ptr<CBlockVCH> AMask);
-  std::unique_ptr<CBlockVCH> ReplaceLayerMask(std::unique_ptr<CBlockVCH> ANewMask);
 
   // ---- what the document's undo records see of the layer (LayerUndo.cpp) ----
   int32_t undoIndex() const override { return index; }

@@ -42,30 +42,4 @@ std::unique_ptr<CBlockVMTC> CLayerData::replaceImage(std::unique_ptr<CBlockVMTC>
   return old;
 }
 
-std::unique_ptr<CBlockVCH> CLayerData::replaceMask(std::unique_ptr<CBlockVCH> AMask) {
-  TLayerMaskData& lm = FLayerMask;
-  if (!AMask || !AMask->isEnable() || lm.Masks.empty()) return nullptr;
-  std::vector<std::unique_ptr<CBlockVCH>> levels;
-  int32_t w = AMask->Width(), h = AMask->Height(), b = AMask->BlockUnitSize();
-  const uint8_t fill = lm.DefaultValue;
-  levels.push_back(std::move(AMask));
-  for (size_t k = 1; k < lm.Masks.size(); ++k) {
-    w = (w + 1) / 2;
-    h = (h + 1) / 2;
-    b = std::max(b / 2, 1);
-    auto lv = std::make_unique<CBlockVCH>(std::max(w, 1), std::max(h, 1), b, fill);
-    if (!lv->isEnable()) return nullptr;
-    levels.push_back(std::move(lv));
-  }
-  std::unique_ptr<CBlockVCH> old = std::move(lm.Masks[0]);
-  lm.Masks = std::move(levels);
-  return old;
-}
-
-std::unique_ptr<CBlockVCH> CLayerData::ReplaceLayerMask(std::unique_ptr<CBlockVCH> ANewMask) {
-  std::unique_ptr<CBlockVCH> old = replaceMask(std::move(ANewMask));
-  if (old) UpdateMaskMipmapCaches();
-  return old;
-}
-
 }  // namespace zv

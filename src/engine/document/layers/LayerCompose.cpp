@@ -50,19 +50,8 @@ void putWithMixParam(const void* self, sBGRA* d, uint32_t col, uint8_t w) {
 }  // namespace
 
 // ---- onto a flat image --------------------------------------------------------------------
-namespace {
-
-struct SFlatArgs {
-  const TPoint* patPos;
-  const TChannel* flatMask;  // a mask given by the caller, used in place of the layer's own
-  bool useFlatMask;
-  TPoint maskPos;
-};
-
-}  // namespace
-
 static bool layerToFlat(CLayerData& ld, TMTC& dst, int32_t k, uint32_t W, fptrPixelPut4core R, bool blend,
-                        const SFlatArgs& a, sBox box, TPoint dpos) {
+                        const TPoint* patPos, sBox box, TPoint dpos) {
   CBlockVMTC* img = ld.GetImage(k);
   if (!img) return false;
   k = clampInt(k, 0, kLayerLevels - 1);
@@ -76,21 +65,16 @@ static bool layerToFlat(CLayerData& ld, TMTC& dst, int32_t k, uint32_t W, fptrPi
     return true;
   }
   o.blend = blend;
-  if (ld.EnabledLayerMask() && (!a.useFlatMask || a.flatMask)) {
+  if (ld.EnabledLayerMask()) {
     o.outside = ld.readDefaultMaskValue();
-    if (a.useFlatMask) {
-      o.flatMask = a.flatMask;
-      o.maskPos = a.maskPos;
-    } else {
-      o.mask = ld.GetLayerMask(k);
-      o.maskPos = {ld.GetMaskMipmapOriginX(k) - ld.GetMipmapOriginX(k) + box.x,
-                   ld.GetMaskMipmapOriginY(k) - ld.GetMipmapOriginY(k) + box.y};
-    }
+    o.mask = ld.GetLayerMask(k);
+    o.maskPos = {ld.GetMaskMipmapOriginX(k) - ld.GetMipmapOriginX(k) + box.x,
+                 ld.GetMaskMipmapOriginY(k) - ld.GetMipmapOriginY(k) + box.y};
   }
   if (ld.readEffectTone() && ld.readTone()) {
     o.tone = ld.readTone();
     o.toneLevel = k;
-    o.patPos = a.patPos ? *a.patPos : dpos;
+    o.patPos = patPos ? *patPos : dpos;
   }
   compositeTiledToFlat(dst, *img, box, dpos, o);
   return true;
@@ -102,7 +86,7 @@ bool CLayerData::mixToEx(TMTC& ADstImage, int32_t AMipmapIndex, const TPoint* AP
     return mixToEx_Before55(ADstImage, AMipmapIndex, AOpacity, AVersion, ASrcBox, ADstPos);
   const uint32_t W = mulW(FOpacity, AOpacity);
   layerToFlat(*this, ADstImage, AMipmapIndex, W, FLayerParam.fnMix, GetMode() == LM_PASSTHROUGH,
-              {APatternPos, nullptr, false, {}}, ASrcBox, ADstPos);
+              APatternPos, ASrcBox, ADstPos);
   return true;
 }
 
@@ -110,16 +94,7 @@ bool CLayerData::bltToEx(TMTC& ADstImage, int32_t AMipmapIndex, const TPoint* AP
                          int32_t AVersion, sBox ASrcBox, TPoint ADstPos) {
   if (AVersion <= kVersionBefore55) return bltToEx_Before55(ADstImage, AMipmapIndex, AOpacity, ASrcBox, ADstPos);
   const uint32_t W = mulW(FOpacity, clamp255(AOpacity));
-  return layerToFlat(*this, ADstImage, AMipmapIndex, W, FLayerParam.fnBlt, false, {APatternPos, nullptr, false, {}},
-                     ASrcBox, ADstPos);
-}
-
-bool CLayerData::bltToExWithMask(TMTC& ADstImage, const TChannel* AMask, const TPoint* APatternPos,
-                                 uint32_t AOpacity, int32_t AVersion, sBox ASrcBox, TPoint AMaskPos, TPoint ADstPos,
-                                 int32_t AMipmapIndex) {
-  if (AVersion <= kVersionBefore55) return bltToEx_Before55(ADstImage, AMipmapIndex, AOpacity, ASrcBox, ADstPos);
-  const uint32_t W = mulW(FOpacity, clamp255(AOpacity));
-  return layerToFlat(*this, ADstImage, AMipmapIndex, W, FLayerParam.fnBlt, false, {APatternPos, AMask, true, AMaskPos},
+  return layerToFlat(*this, ADstImage, AMipmapIndex, W, FLayerParam.fnBlt, false, APatternPos,
                      ASrcBox, ADstPos);
 }
 

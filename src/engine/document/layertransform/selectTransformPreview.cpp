@@ -182,10 +182,6 @@ bool TSelectTransform::PreviewLayer(CLayerData& S, int32_t L, const sBox& B, TMT
   }
 }
 
-bool TSelectTransform::TransformLayer(CLayerData& S, int32_t L, const sBox& B, TMTC& D, TChannel* DM) {
-  return renderLayer(S, L, B, &D, DM, ttLayerImage);
-}
-
 bool TSelectTransform::CopyTransformImage(TMTC& ADstImage, CLayerData& ASrcLayer, TPoint ADstPos,
                                           const sBox& APaperBox, int32_t AImageIndex, uint32_t /*AOpacity*/,
                                           TMTC& AFlat, bool quick) {

@@ -54,47 +54,6 @@ void TSelectTransform::calcFirstRect(sRect& R) const {
   R = {heldInt(std::floor(a.x)), heldInt(std::floor(a.y)), heldInt(std::ceil(b.x)), heldInt(std::ceil(b.y))};
 }
 
-bool TSelectTransform::calcTransformedRect(const sRect& S, sRect& out, int32_t L) const {
-  const float k = std::ldexp(1.0f, -L);
-  const TPointF* V = FSnapViewPoints.p;
-  const TPointF TL = FFirstPoints[mtTopLeft], BR = FFirstPoints[mtBottomRight];
-  const TPointF corners[4] = {{float(S.x0), float(S.y0)}, {float(S.x1), float(S.y0)},
-                              {float(S.x1), float(S.y1)}, {float(S.x0), float(S.y1)}};
-  auto bilinear = [&](TPointF p) {
-    const float u = (p.x - TL.x * k) / (BR.x * k - TL.x * k), v = (p.y - TL.y * k) / (BR.y * k - TL.y * k);
-    const TPointF top{V[0].x + (V[1].x - V[0].x) * u, V[0].y + (V[1].y - V[0].y) * u};
-    const TPointF bot{V[3].x + (V[2].x - V[3].x) * u, V[3].y + (V[2].y - V[3].y) * u};
-    return TPointF{top.x + (bot.x - top.x) * v, top.y + (bot.y - top.y) * v};
-  };
-  TPointF q[4];
-  auto bounds = [&](float scale) {
-    const sRectF f = calcPointsRectF(q);
-    out = {int32_t(std::floor(f.x0 * scale)), int32_t(std::floor(f.y0 * scale)), int32_t(std::ceil(f.x1 * scale)),
-           int32_t(std::ceil(f.y1 * scale))};
-    return true;
-  };
-  if (!transformPointsIsConvex() || FSnapPerspectiveRatio == 0) {
-    for (int i = 0; i < 4; ++i) q[i] = bilinear(corners[i]);
-    return bounds(k);
-  }
-  float h[8];
-  if (!calcHomographyParam(L, h)) return false;
-  const TPointF o = FTransformProcVersion >= 3 ? TPointF{V[0].x * k, V[0].y * k} : TPointF{0, 0};
-  const float r = float(FSnapPerspectiveRatio);
-  for (int i = 0; i < 4; ++i) {
-    const float dx = corners[i].x - o.x, dy = corners[i].y - o.y;
-    const float w = h[6] * dx + h[7] * dy + 1;
-    const TPointF p{(h[0] * dx + h[1] * dy + h[2]) / w + o.x, (h[3] * dx + h[4] * dy + h[5]) / w + o.y};
-    if (FSnapPerspectiveRatio >= 100) {
-      q[i] = p;
-    } else {
-      const TPointF b = bilinear(corners[i]);
-      q[i] = {0.01f * ((100 - r) * b.x * k + r * p.x), 0.01f * ((100 - r) * b.y * k + r * p.y)};
-    }
-  }
-  return bounds(1);
-}
-
 // ---- grids -----------------------------------------------------------------------------
 
 // A transform started for another method has no grids; the mask renderers sample them at

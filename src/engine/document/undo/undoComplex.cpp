@@ -24,32 +24,11 @@ uint64_t layerBytes(const void* p) {
   return static_cast<const CLayerData*>(p)->calcMemSize();
 }
 
-uint64_t listBytes(const void* p) {
-  uint64_t n = 0;
-  for (const CLayerData* l : *static_cast<const TUndoLayerList*>(p))
-    if (l) n += l->calcMemSize();
-  return n;
-}
-
 }  // namespace
 
 CUndoHeld holdUndoLayer(CLayerData* ld) {
   return CUndoHeld::own(
       ld, [](void* p, bool) { delete static_cast<CLayerData*>(p); }, layerBytes);
-}
-
-CUndoHeld holdUndoLayerList(TUndoLayerList* list) {
-  return CUndoHeld::own(
-      list,
-      [](void* p, bool deep) {
-        auto* l = static_cast<TUndoLayerList*>(p);
-        // Set entries point at their pairs; free from the top so each back
-        // reference goes before the entry it names.
-        if (deep)
-          for (auto it = l->rbegin(); it != l->rend(); ++it) delete *it;
-        delete l;
-      },
-      listBytes);
 }
 
 // ---------------------------------------------------------------- the paper's defaults

@@ -11,13 +11,7 @@ namespace zv {
 
 class CLayerData;
 
-// A list of layers a record holds. Whether its layers are freed with it depends
-// on the command and on whether the record has been undone; the list itself
-// always is. Entries may be null.
-using TUndoLayerList = std::vector<CLayerData*>;
-
 CUndoHeld holdUndoLayer(CLayerData* ld);
-CUndoHeld holdUndoLayerList(TUndoLayerList* list);
 // One visibility byte per layer (udcnComplexVisible).
 
 }  // namespace zv
