@@ -188,4 +188,27 @@ TEST(FillOom, FillsAndWandsOfAFoundAreaAreDoneWholeOrRefused) {
   });
 }
 
+namespace {
+
+// An event in the log before the fill, which writes none of its own.
+struct RecordedDoc : Doc {
+  RecordedDoc() { EXPECT_TRUE(p.EventLayerTrans(0, 200, true)); }
+};
+
+}  // namespace
+
+// A fill onto a rebuilt layer whose event another writes (its record writes nothing):
+// refused, it takes no event back. Before, a refused one took the event before it out of
+// the log.
+TEST(FillOom, AFillThatRecordsNothingOfItsOwnLeavesTheEventBeforeIt) {
+  const std::unique_ptr<TChannel> area = areaOf(48, 36);
+  zvtest::expectWholeOrRefused<RecordedDoc>(
+      "seed area, recorded elsewhere",
+      [&](RecordedDoc& d) {
+        EXPECT_GT(d.events(), 0u);
+        return d.p.seedFillOnLayer(d.p.FlowImage(), 1, {0, 0}, {48, 36}, *area, false, true, [] { return true; });
+      },
+      40000, false, 0);
+}
+
 }  // namespace zvt_document_FillOom_test

@@ -929,4 +929,54 @@ TEST(PaperSelect, AFillOverAHalfTransparentPixelTakesItsShareOfTheNewAlpha) {
   EXPECT_EQ(l.imageTC->getColor(7, 5), 0x80404040u);
 }
 
+
+// An inversion whose undo record names a layer an undo just removed is refused and taken
+// back by inverting again: every level of the selection is as it was, the partial last
+// row of a reduced level too (160 x 120 leaves half a row at 1/16).
+TEST(PaperSelect, ARefusedInversionLeavesEveryLevelAsItWas) {
+  CHeadlessPaperHost host;
+  TPaper p{&host, 64, 64};
+  ASSERT_EQ(p.eventEditCreate("a", p.FlowImage(), 160, 120, 160, 120, 72, false, false), ST_OK);
+  ASSERT_TRUE(p.eventSelectAll(p.FlowImage(), 0, true));
+  ASSERT_TRUE(p.eventLayerAdd(p.FlowImage(), LM_STD, true));
+  sRect rect{};
+  udUpdateType t{};
+  ASSERT_TRUE(p.eventLayerUndo(p.FlowImage(), p.ActiveLayer(), rect, t));
+  const uint64_t before = hashDoc(p, true, true);
+  const uint32_t events = p.getEventRecorder()->EventCount();
+  EXPECT_FALSE(p.eventSelectInvert(p.FlowImage(), 1, true));
+  EXPECT_EQ(p.getEventRecorder()->EventCount(), events);
+  EXPECT_EQ(hashDoc(p, true, true), before);
+}
+
+// An inversion done by the painter builds the same levels as its replay, which inverts
+// without undo: the kept levels change nothing a recording shows. Papers whose sides end
+// inside the blocks of each level, selections uniform, figured and empty in part.
+TEST(PaperSelect, AnInversionBuildsTheLevelsItsReplayBuilds) {
+  struct Case {
+    const char* name;
+    int32_t w, h;
+    std::function<bool(TPaper&)> select;
+  };
+  const Case cases[] = {
+      {"all", 160, 120, [](TPaper& p) { return p.eventSelectAll(p.FlowImage(), 0, true); }},
+      {"ellipse", 101, 75,
+       [](TPaper& p) { return p.eventSelectEllipse(p.FlowImage(), 0, 1, {3, 4}, {90, 70}, matNew, true, true); }},
+      {"rectangle at the edge", 130, 97,
+       [](TPaper& p) { return p.eventSelectRect(p.FlowImage(), 0, {64, 40}, {130, 97}, matNew, true); }},
+  };
+  for (const Case& c : cases) {
+    uint64_t hashes[2];
+    for (int undo = 0; undo < 2; ++undo) {
+      CHeadlessPaperHost host;
+      TPaper p{&host, 64, 64};
+      ASSERT_EQ(p.eventEditCreate("a", p.FlowImage(), c.w, c.h, c.w, c.h, 72, false, false), ST_OK);
+      ASSERT_TRUE(c.select(p)) << c.name;
+      ASSERT_TRUE(p.eventSelectInvert(p.FlowImage(), 0, undo != 0)) << c.name;
+      hashes[undo] = hashDoc(p, true, true);
+    }
+    EXPECT_EQ(hashes[1], hashes[0]) << c.name;
+  }
+}
+
 }  // namespace zvt_document_PaperSelect_test

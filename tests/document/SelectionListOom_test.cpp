@@ -58,6 +58,12 @@ struct TextShapeDoc : Doc {
   }
 };
 
+// The same with layer 1 wholly selected: a selection on the paper, inverted in place, whose
+// image and levels end inside their last blocks.
+struct OnPaperDoc : Doc {
+  OnPaperDoc() { EXPECT_TRUE(p.eventSelectAll(p.FlowImage(), 1, true)); }
+};
+
 struct Cmd {
   const char* name;
   std::function<bool(Doc&)> run;
@@ -128,6 +134,15 @@ TEST(SelectionListOom, ATextShapeMadeTheSelectionIsDoneWholeOrRefused) {
   zvtest::expectWholeOrRefused<TextShapeDoc>(
       "text shape", [](TextShapeDoc& d) { return d.p.eventSelectText(d.p.FlowImage(), 1, matNew, true); },
       40000, false, 0);
+}
+
+// An inversion in place that is refused gives back every level of the selection as it was.
+// Before, inverting back rebuilt the reduced levels, and the last row of a small one came
+// out other than the selection had made it.
+TEST(SelectionListOom, AnInversionOnThePaperIsDoneWholeOrRefusedAtEveryLevel) {
+  zvtest::expectWholeOrRefused<OnPaperDoc>(
+      "inverted", [](OnPaperDoc& d) { return d.p.eventSelectInvert(d.p.FlowImage(), 1, true); }, 40000, false, 1,
+      true);
 }
 
 }  // namespace zvt_document_SelectionListOom_test

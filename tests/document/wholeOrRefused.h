@@ -28,10 +28,12 @@ inline std::vector<uint8_t> logBytes(zv::TPaper& p) {
 
 // historyMayGo: a refusal may empty the whole history instead of keeping it (a new layer
 // that found no memory, as the commands that add one do). events: what the command
-// records when done (none for a step whose event another command writes).
+// records when done (none for a step whose event another command writes). everyLevel: the
+// selections' reduced levels are compared too.
 template <class Doc, class Run>
 void expectWholeOrRefused(const std::string& name, Run run, long limit = 40000, bool historyMayGo = false,
-                          uint32_t events = 1) {
+                          uint32_t events = 1, bool everyLevel = false) {
+  const auto hashDoc = [everyLevel](zv::TPaper& p) { return zvtest::hashDoc(p, true, everyLevel); };
   uint64_t doneHash;
   {
     Doc d;

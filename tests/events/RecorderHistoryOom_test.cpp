@@ -7,11 +7,14 @@
 
 #include <cstdint>
 #include <functional>
+#include <new>
+#include <string>
 #include <vector>
 
 #include "../document/oomInjection.h"
 #include "FakeEventSource.h"
 #include "events/evntRecorder.h"
+#include "platform/Notice.h"
 
 namespace zvt_events_RecorderHistoryOom_test {
 
@@ -124,6 +127,35 @@ TEST(RecorderHistoryOom, HistoryStepsAreDoneWholeOrLeaveTheRecordingAsItWas) {
     }
     EXPECT_TRUE(finished) << op.name;
   }
+}
+
+// A packet that finds no memory to keep the undone bytes it writes over is refused with a
+// word, even when the words cannot be made then (the first warning throws, as a text built
+// with memory short would): nothing leaves the write. Before, the lack of memory escaped
+// from the handler that was to tell of it.
+TEST(RecorderHistoryOom, APacketRefusedForMemoryIsToldWithoutThrowing) {
+  bool finished = false;
+  int refused = 0;
+  for (long n = 0; n < 5000 && !finished; ++n) {
+    Recording r(2);
+    const Recording::State before = r.state();
+    int calls = 0, told = 0;
+    const CRoutedNotice notice([&](const std::string& text) {
+      if (calls++ == 0) throw std::bad_alloc();
+      if (!text.empty()) ++told;
+    });
+    const SEvIndexPair p{1, 0};
+    const SOomRun run = runFailingAt(n, [&] { return r.rec.writeEvent(kGroupLayer, 2, &p, sizeof p); });
+    finished = !run.failed;
+    EXPECT_FALSE(run.escaped) << "allocation " << n;
+    if (!run.ok && !run.escaped) {
+      ++refused;
+      EXPECT_TRUE(r.state() == before) << "allocation " << n << " failed, the recording changed";
+      EXPECT_GT(told, 0) << "allocation " << n << " failed without a word";
+    }
+  }
+  EXPECT_TRUE(finished);
+  EXPECT_GT(refused, 0);
 }
 
 }  // namespace zvt_events_RecorderHistoryOom_test

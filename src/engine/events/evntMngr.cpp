@@ -19,7 +19,8 @@ constexpr const char* kRecordingFailed = "Something went wrong while recording e
 
 }  // namespace
 
-CEventMngr::CEventMngr(void* owner, uint32_t mlen, uint32_t usz) : ownerPaper(owner), unitLen(usz) {
+CEventMngr::CEventMngr(void* owner, uint32_t mlen, uint32_t usz)
+    : ownerPaper(owner), unitLen(usz), m_recordingFailedText(shownText(kRecordingFailed)) {
   // The list reserves room for the expected maximum, at least ten segments;
   // it limits nothing, the stream grows as long as memory lasts.
   uint64_t cap = usz ? (uint64_t(usz) + mlen - 1) / usz : 0;
@@ -194,11 +195,22 @@ bool CEventMngr::writePacket(SEventHdr head, const void* fixed, uint32_t flen, c
     }
     if (ok && var && vlen) ok = writeDataEx(var, vlen) == vlen;
   } catch (...) {
-    notice().showWarning(shownText(kRecordingFailed));
+    tellRecordingFailed();
     ok = false;
   }
   if (!ok) cutBackTo(saved);  // a failed packet leaves no trace
   return ok;
+}
+
+void CEventMngr::tellRecordingFailed() const noexcept {
+  try {
+    notice().showWarning(shownText(kRecordingFailed));
+  } catch (...) {
+    try {
+      notice().showWarning(m_recordingFailedText);
+    } catch (...) {
+    }
+  }
 }
 
 bool CEventMngr::closeEvent() {

@@ -209,9 +209,14 @@ class CEventMngr {
   void copyOut(uint64_t pos, uint8_t* dst, uint64_t n) const;
   void copyIn(uint64_t pos, const uint8_t* src, uint64_t n);
 
+  // Tells that a packet could not be written; memory may be short then, so the text made
+  // with the recorder stands in, and nothing thrown leaves here.
+  void tellRecordingFailed() const noexcept;
+
   std::vector<std::unique_ptr<CMemSeg>> segs;
   int m_failAfter = -1;
   SCutRedo m_cut;
+  std::string m_recordingFailedText;
 };
 
 }  // namespace zv

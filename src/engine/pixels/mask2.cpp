@@ -286,6 +286,53 @@ bool CMaskData::updateMipmap() {
   return true;
 }
 
+bool CMaskData::invertKeepingLevels(SKeptLevels& kept) {
+  if (!hasMask() || FMasks.size() != size_t(kMaskLevelCount)) return false;
+  const uint64_t shortBefore = memoryShortfalls();
+  // Every level is copied as it is held (the bytes past the image edge, uniform blocks and
+  // a store never written included): the inversion of the copy then builds the very bytes
+  // the inversion in place would, and the levels it leaves go back untouched.
+  SKeptLevels work;
+  try {
+    for (const auto& level : FMasks) {
+      CBlockVCH& s = *level;
+      auto lv = std::make_unique<CBlockVCH>(s.Width(), s.Height(), s.BlockUnitSize(), 0);
+      if (!lv->isEnable()) return false;
+      if (s.isUntouched()) {
+        if (!lv->setUntouchedColor(s.untouchedColor())) return false;
+      } else if (!lv->simpleCopy(&s) || !lv->hasBlockTable()) {
+        return false;
+      }
+      work.push_back(std::move(lv));
+    }
+  } catch (const std::bad_alloc&) {
+    return false;
+  }
+  if (memoryShortfalls() != shortBefore) return false;
+  work[0]->FilterXor(255);
+  work[0]->shrinkMemory();
+  FMasks.swap(work);
+  FMaskTC = FMasks[0].get();
+  kept = std::move(work);
+  updateMipmap();
+  if (memoryShortfalls() != shortBefore) {
+    putBackInverted(kept);
+    return false;
+  }
+  return true;
+}
+
+void CMaskData::putBackInverted(SKeptLevels& kept) {
+  if (kept.size() != FMasks.size()) return;
+  FMasks.swap(kept);
+  FMaskTC = FMasks[0].get();
+  kept.clear();
+}
+
+void CMaskData::keepInverted(SKeptLevels& kept) {
+  kept.clear();
+}
+
 // ---------------------------------------------------------------- preview
 
 bool CMaskData::makePreview(int32_t pw, int32_t ph, int32_t w, int32_t h) {

@@ -107,6 +107,16 @@ class CMaskData {
   std::unique_ptr<CBlockVCH> Replace(std::unique_ptr<CBlockVCH> ASelection);
   // Rebuilds levels 1 .. 4 block by block from level 0.
   bool updateMipmap();
+  // An inversion that can be taken back exactly: a copy of every level is inverted and
+  // takes the mask's place, and kept holds the levels it replaced. Inverting again cannot
+  // give the levels back: a uniform block at the edge of a level reduces otherwise than
+  // the same block held as pixels. False, with the mask as it was, when memory is short.
+  using SKeptLevels = std::vector<std::unique_ptr<CBlockVCH>>;
+  bool invertKeepingLevels(SKeptLevels& kept);
+  // Puts the levels kept back in place, without memory.
+  void putBackInverted(SKeptLevels& kept);
+  // The inversion stands: the kept levels go.
+  void keepInverted(SKeptLevels& kept);
   void _setIndex(int32_t idx) { FIndex = idx; }
 
   // ---- preview ----

@@ -2,11 +2,14 @@
 
 #include <algorithm>
 #include <iterator>
+#include <new>
 
 #include "brush/Stroke.h"
 #include "document/AnchorGrid.h"
 #include "document/Paper.h"
 #include "pixels/ImageCodecs.h"
+#include "pixels/PixelMemory.h"
+#include "pixels/blocks.h"
 
 namespace zv {
 
@@ -203,7 +206,13 @@ bool playWpeLayerMove(SWpeStep& s) {
   int32_t x, y;
   s.packet.PopEventLayerMove(l, x, y);
   s.paper.orgUndoStock(l);
-  s.paper.orgEventLayerMove(s.flow, l, x, y);
+  const uint64_t blocks = memoryShortfalls(), flat = pixmem::flatShortfalls();
+  // As the newer player plays a move: one the paper refuses is passed over, but one
+  // refused for want of memory stops the playback, which would otherwise go on from a
+  // picture the recording never showed.
+  if (!s.paper.orgEventLayerMove(s.flow, l, x, y) &&
+      (memoryShortfalls() != blocks || pixmem::flatShortfalls() != flat))
+    throw std::bad_alloc();
   return true;
 }
 

@@ -286,16 +286,13 @@ int run(int argc, char** argv) {
           }
           const CEventRecorder* rec = paper.getEventRecorder();
           const uint32_t eventsBefore = rec ? rec->EventCount() : 0u;
-          // The selections' reduced levels are left out here and in the replay's fingerprint
-          // (reopening compares them): a refused inversion, taken back by inverting again,
-          // can leave a small level's last row other than it was.
-          const uint64_t before = record.empty() ? 0 : zvtest::hashDoc(paper);
+          const uint64_t before = record.empty() ? 0 : zvtest::hashDoc(paper, true, true);
           Context ctx{paper, dir, int(n + 1)};
           res = c.run(ctx, a, why);
           if (res == kBadLine) {
             why = std::string(c.verb) + " " + c.usage + ": " + why;
           } else if (!record.empty() && (rec ? rec->EventCount() : 0u) == eventsBefore &&
-                     zvtest::hashDoc(paper) != before) {
+                     zvtest::hashDoc(paper, true, true) != before) {
             res = kBadLine;
             why = verb + " changed the document without recording it";
           }

@@ -103,8 +103,9 @@ int run(int argc, char** argv) {
                 int(rd->visible()), i == paper.getActiveRulerIndex() ? " active" : "",
                 fileUtf16ToUtf8(rd->title()).c_str());
   }
-  std::printf("hash %016llx\ncontent %016llx\n", static_cast<unsigned long long>(zvtest::hashDoc(paper)),
-              static_cast<unsigned long long>(zvtest::hashDoc(paper, false)));
+  std::printf("hash %016llx\ncontent %016llx\n",
+              static_cast<unsigned long long>(zvtest::hashDoc(paper, true, true)),
+              static_cast<unsigned long long>(zvtest::hashDoc(paper, false, true)));
   std::printf("rulers %016llx\n", static_cast<unsigned long long>(zvtest::hashRulers(paper)));
   TTC* merged = paper.GetMergedImage(0);
   if (!merged) return ST_OUT_OF_MEMORY;

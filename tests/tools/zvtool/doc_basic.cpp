@@ -350,8 +350,9 @@ Result group(Context& c, const Args& a, std::string& why) {
 }
 
 Result hash(Context& c, const Args&, std::string&) {
-  std::printf("hash %016llx\ncontent %016llx\n", static_cast<unsigned long long>(zvtest::hashDoc(c.paper)),
-              static_cast<unsigned long long>(zvtest::hashDoc(c.paper, false)));
+  std::printf("hash %016llx\ncontent %016llx\n",
+              static_cast<unsigned long long>(zvtest::hashDoc(c.paper, true, true)),
+              static_cast<unsigned long long>(zvtest::hashDoc(c.paper, false, true)));
   std::printf("rulers %016llx\n", static_cast<unsigned long long>(zvtest::hashRulers(c.paper)));
   return kDone;
 }

@@ -2,6 +2,7 @@
 // draws the pasted characters, with the pasted layer's attributes and name; and the
 // oldest recordings' layer move, which redraws the layer paper-sized.
 #include <algorithm>
+#include <new>
 
 #include "document/Paper.h"
 #include "document/layers/LayerHeader.h"
@@ -29,7 +30,7 @@ bool TPaper::orgEventLayerMove(TFlowImage* flow, int32_t index, int32_t x, int32
   SetFlow(flow, index, false);
   return guardCommand([&] {
     auto img = std::make_unique<CBlockVMTC>(m_paperSize.x, m_paperSize.y);
-    if (!img->isEnable()) return false;
+    if (!img->isEnable()) throw std::bad_alloc();  // told and counted as any lack of memory
     // The blend mode's neutral colour; the first paint level's layers are opaque.
     uint32_t bg = getLayerModeBGColor(ld->GetMode());
     if (actPaintLevel == PAINT_LEVEL_zV1) bg |= 0xFF000000u;

@@ -130,12 +130,15 @@ bool TPaper::recordAndPush(bool undo, const std::function<bool()>& record, const
   };
   try {
     if (recording()) {
+      const uint32_t events = eventRecorder->EventCount();
       // What a writer that failed part way wrote goes with it.
       if (!facets().recordWhole(record)) {
         revert();
         return false;
       }
-      recorded = true;
+      // A command whose event another writes adds none here: its refusal must not take
+      // back the event before it.
+      recorded = eventRecorder->EventCount() > events;
     }
     // With undo switched off the command stands without its record, as every command does.
     if (!isUndoEnable() || push()) return true;

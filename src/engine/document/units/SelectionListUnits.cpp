@@ -461,12 +461,34 @@ bool CSelectInvertUnit::run(SDocFacets& d, bool undo) const {
   CMaskMngr* M = selectionListOfDocument(d);
   if (!M || !CMaskData::hasMask(M->getActiveMask())) return false;
   const int32_t at = M->getCurIndex();
+  CMaskData* now = M->getMask(at);
+  // The undo record names the layer: one that is not there refuses before anything changes.
+  if (undo && d.undo && !d.layers.getLayer(std::max(layer, 0))) return false;
+  const auto record = [&] { return writePair(d, kCode, layer, at); };
+  sRect onPaper;
+  if (undo && M->getMaskRect(now, onPaper)) {
+    // Inverted in place with its old levels kept until the command stands.
+    CMaskData::SKeptLevels kept;
+    if (!now->invertKeepingLevels(kept)) throw std::bad_alloc();
+    M->updatePreview(now);
+    const bool ok = d.recordAndPush(
+        record,
+        [&] {
+          return pushSelectionRecord(d, layer, udcnMaskInvert,
+                                     std::make_unique<SSelectInvertUndo>(at, now->getUniqueID()));
+        },
+        [&] {
+          now->putBackInverted(kept);
+          M->updatePreview(now);
+        });
+    if (ok) now->keepInverted(kept);
+    return ok;
+  }
   std::unique_ptr<CMaskData> old;
   if (!M->invertMaskEx(at, old)) return false;
-  CMaskData* now = M->getMask(at);
+  now = M->getMask(at);
   M->updatePreview(now);
   if (!undo) return true;
-  const auto record = [&] { return writePair(d, kCode, layer, at); };
   if (old)
     return d.recordAndPush(
         record, [&] { return pushSelectionReplaced(d, layer, at, old, false); },
