@@ -195,6 +195,44 @@ TEST(BlockImage, ABlockMemoryRunLeavesWhatItHeldKeptForTheNextStores) {
   releaseCachedBlocks();
 }
 
+// Memory smaller than a block of its store (a store that exchanged blocks with one of
+// smaller blocks) is freed when the store gives it back, never kept for the next block of
+// the larger size, which would write past its end.
+TEST(BlockImage, SmallerMemoryAStoreTookInAnExchangeIsNotKeptForItsBlocks) {
+  releaseCachedBlocks();
+  const int32_t side = 64;
+  const auto writeAll = [&](CBlockVMTC& img, int32_t unit) {
+    for (int32_t y = 0; y < side; y += unit)
+      for (int32_t x = 0; x < side; x += unit) img.setPixel(x, y, 0xFF102030u);
+  };
+  const auto memoryOf = [&](const CBlockVMTC& img) {
+    std::set<const void*> at;
+    const SBlockPack* base = img.getBlockBase();
+    for (int32_t i = 0; i < img.getBlockCount(); ++i)
+      if (base[i].committed()) at.insert(img.blockAddr(base + i));
+    return at;
+  };
+  CBlockVMTC small(side, side, 4);  // blocks of 64 bytes
+  writeAll(small, 4);
+  const std::set<const void*> smallMemory = memoryOf(small);
+  {
+    auto large = std::make_unique<CBlockVMTC>(side, side, 8);  // blocks of 256 bytes
+    writeAll(*large, 8);
+    sPos at{0, 0};
+    sBox all{0, 0, side, side};
+    ASSERT_TRUE(large->SwapImage(&small, &at, &all));
+    size_t foreign = 0;
+    for (const void* p : memoryOf(*large)) foreign += smallMemory.count(p);
+    ASSERT_GT(foreign, 0u);
+  }
+  // The blocks of 256 bytes given back were kept (last given, first taken again); none of
+  // them may be memory of 64.
+  CBlockVMTC next(side, side, 8);
+  writeAll(next, 8);
+  for (const void* p : memoryOf(next)) EXPECT_EQ(smallMemory.count(p), 0u) << p;
+  releaseCachedBlocks();
+}
+
 // A mapped table given back is kept for the next store of its size: that store must start
 // as a new one does, every record blank and without memory, whatever the last one wrote.
 TEST(BlockImage, AKeptTableStartsBlankInTheNextStoreOfItsSize) {
