@@ -272,7 +272,8 @@ void TMTC::freshRows(int32_t y0, int32_t y1) {
 }
 
 void TMTC::prepareWholeWrite() {
-  if (!isEnable() || !lazyFillable() || m_dwHeight <= 0) return;
+  // Any mapped buffer: the advice keeps what its pages hold.
+  if (!isEnable() || FMappedBytes == 0 || getImageDataBytes() != FMappedBytes || m_dwHeight <= 0) return;
   pixmem::prepareWholeWrite(std::min(rowAddr(0), rowAddr(m_dwHeight - 1)), uint64_t(m_dwHeight) * uint32_t(m_dwWidth) * 4);
 }
 

@@ -187,7 +187,7 @@ class TMTC : public CDibCore {
   // their whole pages held is lost (lazily filled buffers; others keep their pixels).
   void freshRows(int32_t y0, int32_t y1);
   // Every page of the picture made ahead of a write of every pixel, the pixels kept
-  // (lazily filled buffers; others are left as they are).
+  // (mapped buffers; others are left as they are).
   void prepareWholeWrite();
   // After rows [y0, y1) were written whole: their long runs of one colour go back to
   // first-touch pages (lazily filled buffers only; the pixels stay as they are).
