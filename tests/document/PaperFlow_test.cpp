@@ -164,6 +164,60 @@ TEST(FlowImage, LoadAgainReadsTheLayerWhereverTheFlowWasWritten) {
         }
 }
 
+// A picture put into a new paper's layer (every block held as pixels, or all but a last
+// column), the layer then loaded into a flow that a stroke had written: every level reads
+// the layer inside its image and its outside colour past it, on rows made anew for the
+// copy or written over in place. Papers with a strip past the layer and without, rows of
+// a page or less and of more, mapped and from the heap.
+TEST(FlowImage, APictureLoadedOverAWrittenFlowReadsAsTheLayer) {
+  struct Restore {
+    uint64_t threshold = pixmem::mapThreshold();
+    ~Restore() { pixmem::setMapThreshold(threshold); }
+  } restore;
+  const sSize sizes[] = {{200, 150}, {1100, 40}, {256, 64}};
+  for (const uint64_t threshold : {uint64_t(4096), uint64_t(1) << 40})
+    for (const sSize size : sizes)
+      for (const bool whole : {true, false}) {
+        pixmem::setMapThreshold(threshold);
+        StrokeHost host;
+        TPaper paper(&host, 64, 64);
+        ASSERT_EQ(paper.eventEditCreate("a", paper.FlowImage(), size.x, size.y, size.x, size.y, 72, false, false),
+                  ST_OK);
+        TFlowImage& flow = *paper.FlowImage();
+        const int32_t idx = paper.ActiveLayer();
+        CLayerData& ld = *paper.getLayerMngr()->getLayer(idx);
+        ASSERT_TRUE(paper.SetFlow(&flow, idx, true));
+        for (int32_t k = 0; k < kMergedLevels; ++k) {
+          TMTC& lv = *flow.getImage(k);
+          for (const auto& [fx, fy] : {std::pair{0.0, 0.0}, {0.4, 0.5}, {1.0, 1.0}, {1.0, 0.2}})
+            lv.pixel(int32_t(fx * (lv.width() - 1)), int32_t(fy * (lv.height() - 1)))->A ^= 0x5A;
+        }
+        // Translucent and opaque noise, as a decoded picture.
+        TMTC pic(whole ? size.x : size.x - 40, size.y);
+        uint32_t seed = 7;
+        for (int32_t y = 0; y < pic.height(); ++y)
+          for (int32_t x = 0; x < pic.width(); ++x) {
+            seed = seed * 1664525u + 1013904223u;
+            *pic.pixel(x, y) = sBGRA::fromU32(seed | (y % 3 ? 0xFF000000u : 0u));
+          }
+        ASSERT_TRUE(paper.bltToLayer(idx, pic, 0, 0, 255));
+        if (whole) ASSERT_EQ(ld.GetImage(0)->getCommitBlockCount(), ld.GetImage(0)->getBlockCount());
+        paper.EventLayerActive(&flow, idx, emLayerImage);
+        for (int32_t k = 0; k < kMergedLevels; ++k) {
+          const TMTC& lv = *flow.getImage(k);
+          CBlockVMTC& src = *ld.GetImage(k);
+          int32_t bad = 0;
+          for (int32_t y = 0; y < lv.height(); ++y)
+            for (int32_t x = 0; x < lv.width(); ++x) {
+              const uint32_t want = x < src.Width() && y < src.Height() ? src.getColor(x, y) : src.InitColor();
+              bad += lv.getColor(x, y) != want;
+            }
+          EXPECT_EQ(bad, 0) << size.x << " x " << size.y << (whole ? " whole" : " all but a column") << ", level "
+                            << k << (threshold == 4096 ? ", mapped" : "");
+        }
+      }
+}
+
 TEST(FlowImage, LoadsAgainWhenAnotherLayerHasComeToItsIndexOrItWasCleared) {
   FlowFixture fx(64, 64, 2);
   paintLayer(fx.layer(0), {0, 0, 64, 64}, 1);

@@ -112,6 +112,39 @@ TEST(PixelMemory, FreshFillsReadAsEagerFills) {
   pixmem::unmapPixels(buf, bytes);
 }
 
+// Pages made ahead of a whole write keep what they read as (views of a value, written
+// bytes, never touched), in a buffer large enough for large pages and in a small one;
+// fresh pages read as zero on their whole pages and leave the ragged ends and the bytes
+// around them as they were.
+TEST(PixelMemory, PagesMadeAheadKeepTheirBytesAndFreshOnesReadAsZero) {
+  const uint64_t page = 4096, mb = uint64_t(1) << 20;
+  for (const uint64_t bytes : {page * 12 + 77, 6 * mb + 300}) {
+    SCOPED_TRACE(bytes);
+    uint8_t* buf = pixmem::mapPixels(bytes);
+    ASSERT_NE(buf, nullptr);
+    std::vector<uint8_t> want(bytes, 0);
+    const uint64_t third = bytes / 3 / page * page;
+    ASSERT_TRUE(pixmem::fillLazily(buf + third, third, 0x80FF4020u));
+    for (uint64_t i = 0; i < third; ++i) want[third + i] = uint8_t(0x80FF4020u >> (8 * (i & 3)));
+    std::memset(buf + page, 0x33, page + 5);
+    std::memset(want.data() + page, 0x33, page + 5);
+    pixmem::prepareWholeWrite(buf + 3, bytes - 10);
+    ASSERT_EQ(std::memcmp(buf, want.data(), bytes), 0);
+    pixmem::prepareWholeWrite(buf, bytes);
+    ASSERT_EQ(std::memcmp(buf, want.data(), bytes), 0);
+    // Across written pages, views and never-touched ones, with ragged ends.
+    const uint64_t at = page - 9, n = bytes - page - 20;
+    pixmem::freshPages(buf + at, n);
+    for (uint64_t i = page; i < (at + n) / page * page; ++i) want[i] = 0;
+    ASSERT_EQ(std::memcmp(buf, want.data(), bytes), 0);
+    // What is written afterwards stays.
+    std::memset(buf + at, 0x5C, n);
+    std::memset(want.data() + at, 0x5C, n);
+    ASSERT_EQ(std::memcmp(buf, want.data(), bytes), 0);
+    pixmem::unmapPixels(buf, bytes);
+  }
+}
+
 // A mapping kept on its release comes back, to a buffer of about its size, reading as
 // zero whatever was written into it, with pages that were never touched as well as
 // written ones, resized smaller and larger; one far off in size is not taken, one that

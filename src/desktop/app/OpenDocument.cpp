@@ -54,7 +54,7 @@ bool openImage(TDrawWindow& w, const std::string& path, int* status) {
   const TStatus st = LoadImageFileStatus(path, img, &dpi);
   if (status) *status = int(st);
   if (st != ST_OK || !img) return false;
-  if (!attachPicture(w, *img, dpi, path)) {
+  if (!attachPicture(w, std::move(img), dpi, path)) {
     if (status) *status = int(IMG_OUT_OF_MEMORY);
     return false;
   }
@@ -66,7 +66,13 @@ bool openImage(TDrawWindow& w, const std::string& path, int* status) {
 
 }  // namespace
 
-bool attachPicture(TDrawWindow& w, const TMTC& img, int32_t dpi, const std::string& name) {
+namespace {
+
+// owned, when given, holds img and is let go once the layer holds the picture: the
+// flow's copy and the first merge that follow then do not find the decoded picture
+// still in memory beside the recording's and the layer's copies.
+bool attachPictureAt(TDrawWindow& w, const TMTC& img, std::unique_ptr<TMTC>* owned, int32_t dpi,
+                     const std::string& name) {
   const int32_t iw = std::min(img.width(), kMaxImageSide), ih = std::min(img.height(), kMaxImageSide);
   if (iw <= 0 || ih <= 0 || !w.CreateNewPaper(name, iw, ih, dpi > 0 ? dpi : 72, false, false)) return false;
   // The picture is the first event of the paper's history, pasted into the bottom layer:
@@ -83,6 +89,7 @@ bool attachPicture(TDrawWindow& w, const TMTC& img, int32_t dpi, const std::stri
     if (!CPasteImageUnit::record(*rec, paper.ActiveLayer(), *shown, nullptr, u"", kPasteOpen)) rec->stopRecording();
   }
   if (!paper.bltToLayer(paper.ActiveLayer(), img, 0, 0, 255)) return false;
+  if (owned) owned->reset();
   // The flow still holds the blank layer it was given at creation; a first stroke would
   // write that copy back over the picture, so the layer is made active again from what
   // it now holds.
@@ -91,6 +98,18 @@ bool attachPicture(TDrawWindow& w, const TMTC& img, int32_t dpi, const std::stri
   // takes them as done.
   paper.makeMergedImage();
   return true;
+}
+
+}  // namespace
+
+bool attachPicture(TDrawWindow& w, const TMTC& img, int32_t dpi, const std::string& name) {
+  return attachPictureAt(w, img, nullptr, dpi, name);
+}
+
+bool attachPicture(TDrawWindow& w, std::unique_ptr<TMTC> img, int32_t dpi, const std::string& name) {
+  if (!img) return false;
+  const TMTC& picture = *img;
+  return attachPictureAt(w, picture, &img, dpi, name);
 }
 
 std::function<bool(CAppProfile&)> askEventExportAtOpen = [](CAppProfile& p) {

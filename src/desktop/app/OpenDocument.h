@@ -2,6 +2,7 @@
 // document window: a native document, a picture, or a recording, which then plays.
 #pragma once
 #include <functional>
+#include <memory>
 #include <string>
 
 #include "profile/RecordingFiles.h"
@@ -26,6 +27,9 @@ extern std::function<bool(CAppProfile&)> askEventExportAtOpen;
 // A new paper of the picture's size (each side held at 10000) named name, the picture
 // in its bottom layer as the first event of its history. False when it cannot be made.
 bool attachPicture(TDrawWindow& w, const TMTC& img, int32_t dpi, const std::string& name);
+// The same, letting the picture go as soon as the paper's layer holds it (an opened file's
+// decoded picture, which nothing else reads).
+bool attachPicture(TDrawWindow& w, std::unique_ptr<TMTC> img, int32_t dpi, const std::string& name);
 // The save dialog's kind for documents.
 constexpr int kDialogSaveDocument = 9;
 

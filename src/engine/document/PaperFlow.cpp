@@ -243,6 +243,11 @@ void TFlowImage::copyLayerLevels(CLayerData& ld, CBlockVMTC& blk) {
       dst.fillRows(0, src->Height(), common);
       src->copyOver(dst, common);
     } else {
+      // A level held whole as pixels (a picture just opened) writes every pixel of its
+      // rows: they take new memory first rather than a copy-on-write fault on every page
+      // of the colour's views they read as.
+      if (!src->isUntouched() && src->getBlockCount() > 0 && src->getCommitBlockCount() == src->getBlockCount())
+        dst.freshRows(0, h);
       src->bltTo(dst, 0, 0, 255, false);
     }
     // The strip right of the layer mostly already reads as the outside colour (a clear

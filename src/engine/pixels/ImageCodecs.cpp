@@ -190,11 +190,20 @@ TStatus DecodePNG(const uint8_t* data, size_t len, SDib& out) {
   return IMG_OK;
 }
 
+namespace {
+// The decoder writes every row: the picture's pages are made before it starts.
+TStatus sizeForRows(TMTC& out, int32_t w, int32_t h) {
+  if (!out.Resize(w, h) || !out.isEnable()) return IMG_OUT_OF_MEMORY;
+  out.prepareWholeWrite();
+  return IMG_OK;
+}
+}  // namespace
+
 TStatus DecodePNGImage(const uint8_t* data, size_t len, TMTC& out, SDecodedFacts* facts) {
   SDecodedFacts f;
   const TStatus st = decodePngRows(
       data, len, f,
-      [&](int32_t w, int32_t h) { return out.Resize(w, h) && out.isEnable() ? IMG_OK : IMG_OUT_OF_MEMORY; },
+      [&](int32_t w, int32_t h) { return sizeForRows(out, w, h); },
       [&](int32_t y) { return static_cast<png_bytep>(out.seek(0, y)); });
   if (st != IMG_OK) {
     out.freeImage();
@@ -360,7 +369,7 @@ TStatus DecodeJPEGImage(const uint8_t* data, size_t len, TMTC& out, SDecodedFact
   SDecodedFacts f;
   const TStatus st = decodeJpegRows(
       data, len, true, f,
-      [&](int32_t w, int32_t h) { return out.Resize(w, h) && out.isEnable() ? IMG_OK : IMG_OUT_OF_MEMORY; },
+      [&](int32_t w, int32_t h) { return sizeForRows(out, w, h); },
       [&](int32_t y) { return static_cast<uint8_t*>(out.seek(0, y)); });
   if (st != IMG_OK) {
     out.freeImage();

@@ -541,16 +541,39 @@ bool fillLazily(uint8_t* p, uint64_t bytes, uint32_t pattern) {
   return true;
 }
 
+namespace {
+
+// Older systems refuse either advice: the writes that follow then make the pages one by
+// one. Large pages only where a whole one fits; a smaller region keeps small pages.
+void adviseWrite(uint64_t q, uint64_t e) {
+  constexpr uint64_t kLargePage = uint64_t(2) << 20;
+  if (roundUp(q, kLargePage) + kLargePage <= e) madvise(reinterpret_cast<void*>(q), size_t(e - q), MADV_HUGEPAGE);
+  // Older headers lack its name: the kernel's number for it.
+  constexpr int kPopulateWrite = 23;
+  madvise(reinterpret_cast<void*>(q), size_t(e - q), kPopulateWrite);
+}
+
+}  // namespace
+
+void freshPages(uint8_t* p, uint64_t bytes) {
+  const uint64_t pg = pageBytes();
+  const uint64_t begin = uintptr_t(p), end = begin + bytes;
+  const uint64_t q = roundUp(begin, pg), e = end / pg * pg;
+  if (q < e && zeroPages(reinterpret_cast<uint8_t*>(q), e - q)) adviseWrite(q, e);
+}
+
+void prepareWholeWrite(uint8_t* p, uint64_t bytes) {
+  const uint64_t pg = pageBytes();
+  const uint64_t begin = uintptr_t(p), end = begin + bytes;
+  const uint64_t q = begin / pg * pg, e = roundUp(end, pg);
+  if (bytes > 0) adviseWrite(q, e);
+}
+
 void fillFresh(uint8_t* p, uint64_t bytes, uint32_t pattern) {
   const uint64_t pg = pageBytes();
   const uint64_t begin = uintptr_t(p), end = begin + bytes;
   const uint64_t q = roundUp(begin, pg), e = end / pg * pg;
-  if (q < e && zeroPages(reinterpret_cast<uint8_t*>(q), e - q)) {
-    // Older systems refuse the advice: the writes below then make the pages one by one.
-    // Older headers lack its name: the kernel's number for it.
-    constexpr int kPopulateWrite = 23;
-    madvise(reinterpret_cast<void*>(q), size_t(e - q), kPopulateWrite);
-  }
+  if (q < e && zeroPages(reinterpret_cast<uint8_t*>(q), e - q)) adviseWrite(q, e);
   if (bytes % 4 == 0 && begin % 4 == 0) {
     uint32_t* w = reinterpret_cast<uint32_t*>(p);
     std::fill(w, w + bytes / 4, pattern);

@@ -68,6 +68,15 @@ bool fillLazily(uint8_t* p, uint64_t bytes, uint32_t pattern);
 // fault (with its flush on every processor) per page of a value's views.
 void fillFresh(uint8_t* p, uint64_t bytes, uint32_t pattern);
 
+// Makes the whole pages inside [p, p + bytes) of a buffer from mapPixels new memory for a
+// caller about to write every byte of them: what they held is lost (they read as zero).
+void freshPages(uint8_t* p, uint64_t bytes);
+// Makes the pages inside [p, p + bytes) ahead of a write of every byte, keeping what
+// they hold. Under a virtual machine every first touch of a small page also costs the
+// host a fault: a region of a few megabytes takes large pages where the system allows
+// them, and all its pages are made in one call.
+void prepareWholeWrite(uint8_t* p, uint64_t bytes);
+
 // Whether any whole page inside [p, p + bytes) holds memory of its own (written, or
 // swapped out) rather than reading through to a fill value's pages or never touched.
 // True when the system's page map cannot be read.

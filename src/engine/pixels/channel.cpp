@@ -264,6 +264,19 @@ void TMTC::fillRowsFresh(int32_t y0, int32_t y1, uint32_t color) {
   for (int32_t y = y0; y < y1; ++y) fillDWords(rowAddr(y), color, size_t(m_dwWidth) * 4);
 }
 
+void TMTC::freshRows(int32_t y0, int32_t y1) {
+  y0 = std::max(y0, 0);
+  y1 = std::min(y1, m_dwHeight);
+  if (y0 >= y1 || !isEnable() || !lazyFillable()) return;
+  pixmem::freshPages(std::min(rowAddr(y0), rowAddr(y1 - 1)), uint64_t(y1 - y0) * uint32_t(m_dwWidth) * 4);
+}
+
+void TMTC::prepareWholeWrite() {
+  // Any mapped buffer: the advice keeps what its pages hold.
+  if (!isEnable() || FMappedBytes == 0 || getImageDataBytes() != FMappedBytes || m_dwHeight <= 0) return;
+  pixmem::prepareWholeWrite(std::min(rowAddr(0), rowAddr(m_dwHeight - 1)), uint64_t(m_dwHeight) * uint32_t(m_dwWidth) * 4);
+}
+
 void TMTC::releaseUniformRows(int32_t y0, int32_t y1, bool written) {
   y0 = std::max(y0, 0);
   y1 = std::min(y1, m_dwHeight);

@@ -183,6 +183,12 @@ class TMTC : public CDibCore {
   void fillRows(int32_t y0, int32_t y1, uint32_t color);
   // The same written at once on fresh pages, for rows about to be drawn over whole.
   void fillRowsFresh(int32_t y0, int32_t y1, uint32_t color);
+  // Rows [y0, y1) on new memory for a caller about to write every pixel of them: what
+  // their whole pages held is lost (lazily filled buffers; others keep their pixels).
+  void freshRows(int32_t y0, int32_t y1);
+  // Every page of the picture made ahead of a write of every pixel, the pixels kept
+  // (mapped buffers; others are left as they are).
+  void prepareWholeWrite();
   // After rows [y0, y1) were written whole: their long runs of one colour go back to
   // first-touch pages (lazily filled buffers only; the pixels stay as they are).
   // written: every page of those rows was just written (see pixmem::releaseUniformPages).
