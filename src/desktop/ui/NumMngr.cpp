@@ -105,7 +105,9 @@ std::string FormatNumber(const std::string& pattern, float value) {
   return n < 0 ? std::string() : std::string(buf, size_t(std::min(n, int(sizeof buf) - 1)));
 }
 
-TNumMngr::TNumMngr() : OnNumberError(ErrorMessageBox) {}
+TNumMngr::TNumMngr() {
+  OnNumberError = ErrorMessageBox;
+}
 
 TNumMngr::~TNumMngr() {
   while (!FAssociates.empty()) {
