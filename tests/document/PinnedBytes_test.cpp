@@ -19,9 +19,11 @@
 
 #include "../filters/filterBlock.h"
 #include "ZvTest.h"
+#include "brush/Gradient.h"
 #include "document/Paper.h"
 #include "document/layers/Layer.h"
 #include "filters/FilterTable.h"
+#include "filters/fltObj.h"
 #include "pixels/BlendKernels.h"
 #include "pixels/BlendRows.h"
 #include "pixels/pixelPut.h"
@@ -269,6 +271,81 @@ TEST(PinnedBytes, Filters) {
     c.add(f.name, h.h);
   }
   expectPinned(c, 0x1fc3b65822409cd8ull);
+}
+
+// The two filters the table leaves out, as they take a block of their own rather than a
+// keyed record: the custom 5 x 5 (an emboss and a sharpen with an offset) and the gradient
+// map (both directions, with the alpha kept or not), on the same pictures as above.
+TEST(PinnedBytes, TheCustomMatrixAndTheGradientMap) {
+  const SFilterInfo* custom = findFilterByCode(kFltCustom);
+  const SFilterInfo* gradientMap = findFilterByCode(kFltGradientMap);
+  ASSERT_TRUE(custom && gradientMap);
+  Cases c;
+  const auto translucent = [](int32_t x, int32_t y) {
+    uint32_t v = uint32_t(x) * 83492791u ^ uint32_t(y) * 2654435761u;
+    v ^= v >> 13;
+    v *= 0x5bd1e995u;
+    return v ^ (v >> 15);
+  };
+  const auto opaque = [&](int32_t x, int32_t y) { return translucent(x, y) | 0xFF000000u; };
+  const auto patchy = [](const CMaskData*, TPoint, int32_t x, int32_t y) {
+    return (x * 29 + y * 13) % 300 - 20;
+  };
+  // Each kernel on both pictures, the second time under the partial selection.
+  const auto run = [&](const std::string& name, const std::function<bool(sFlt4Params*)>& kernel) {
+    Hash h;
+    for (const auto& picture : {std::function<uint32_t(int32_t, int32_t)>(translucent),
+                                std::function<uint32_t(int32_t, int32_t)>(opaque)})
+      for (bool masked : {false, true}) {
+        zvtest::Block b(71, 53, picture);
+        if (masked) b.p.fnEffectMask = patchy;
+        b.p.dstRect = {3, 2, 67, 50};
+        h.add(uint64_t(kernel(&b.p)));
+        const std::vector<uint32_t> all = b.all();
+        h.add(all.data(), all.size() * 4);
+      }
+    c.add(name, h.h);
+  };
+
+  SFltCustom emboss;
+  initFltCustom(emboss);
+  const int32_t e[25] = {0, 0, 0, 0, 0, 0, -2, -3, 0, 0, 0, -3, 4, 3, 0, 0, 0, 3, 2, 0, 0, 0, 0, 0, 0};
+  std::memcpy(emboss.matrix, e, sizeof e);
+  emboss.scale = 4;
+  SFltCustom sharpen;
+  initFltCustom(sharpen);
+  const int32_t s[25] = {-1, 0, -2, 0, -1, 0, -3, -5, -3, 0, -2, -5, 61, -5, -2, 0, -3, -5, -3, 0, -1, 0, -2, 0, -1};
+  std::memcpy(sharpen.matrix, s, sizeof s);
+  sharpen.scale = 19;
+  sharpen.offset = -37;
+  for (const auto& [name, m] : {std::pair<const char*, SFltCustom>{"custom emboss", emboss},
+                                std::pair<const char*, SFltCustom>{"custom sharpen", sharpen}})
+    run(name, [&, m = m](sFlt4Params* p) {
+      SFltCustom block = m;
+      sFltObjComplex h;
+      initFltObjComplex(h, 1, uint16_t(sizeof block));
+      h.data = reinterpret_cast<uint8_t*>(&block);
+      return custom->kernel(p, &h, kFltObjComplexLen);
+    });
+
+  // Three stops, one of them translucent, so the map blends colour and alpha.
+  CColorSlotGroup grad;
+  grad.setColor(0, 0xFF0000FFu, 255, 65536);
+  grad.setColor(1, 0x8020C060u, 160, 65536);
+  grad.setColor(2, 0xFFFF4000u, 255, 65536);
+  grad.refresh();
+  for (bool reverse : {false, true})
+    for (bool protect : {false, true})
+      run(std::string("gradient map") + (reverse ? " reversed" : "") + (protect ? " keeping alpha" : ""),
+          [&](sFlt4Params* p) {
+            sFltObjGradientMap r;
+            initFltObjGradientMap(r);
+            r.crsg = &grad;
+            r.reverse = reverse;
+            r.protect = protect;
+            return gradientMap->kernel(p, &r, kFltObjGradientMapLen);
+          });
+  expectPinned(c, 0xe4eafbd565001a7bull);
 }
 
 // The switch the level runs rely on: a level named in the environment holds back the

@@ -182,12 +182,9 @@ TEST(ColourRecord, WholeRecordWritesCopyVerbatimWithoutFiring) {
 
   // A lightness that is no number is reported and counted as equal.
   std::vector<std::string> said;
-  auto keep = PickerColorWarn;
-  PickerColorWarn = [&](const char* t) { said.push_back(t); };
   TColorPickerValue a = m.Colors(), b = a;
   a.hsl.l = std::nanf("");
-  EXPECT_EQ(IsEqualPickerColor(a, b), 0);
-  PickerColorWarn = keep;
+  EXPECT_EQ(IsEqualPickerColor(a, b, [&](const char* t) { said.push_back(t); }), 0);
   ASSERT_EQ(said.size(), 2u);
   EXPECT_EQ(said[0], "EInvalidOp : on IsEqualPickerColor \"Col1.hsl.l <> Col2.hsl.l\"");
   EXPECT_EQ(said[1].rfind("Col1.hsl.l = nan, Col2.hsl.l = ", 0), 0u);

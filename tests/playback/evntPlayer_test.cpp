@@ -823,6 +823,34 @@ TEST(EventPlayerPackets, DamagedUnknownAndNotYetBuiltPacketsStopWithTheirReason)
   }
 }
 
+// A command over a list of layers that the document refuses (the recording names a layer
+// it never made) stops the playback naming the entry point the packet hands over to.
+TEST(EventPlayerPackets, ARefusedLayerListCommandNamesItsEntryPoint) {
+  const auto list = [](uint8_t code) { return Rec().head(4, code).u16(0).u16(1).u32(0).u32(0).u16(9); };
+  const struct {
+    Rec tail;
+    const char* entry;
+  } cases[] = {
+      {list(112), "EventMultipleLayersInsert"},
+      {list(113), "EventMultipleLayersDrop"},
+      {list(114), "EventMultipleLayersDelete"},
+      {list(115), "EventMultipleLayersDuplicate"},
+      {list(144), "EventMultipleLayersTransform"},
+      {list(145), "flipInsideSelection"},
+  };
+  for (const auto& c : cases) {
+    Rec r = Rec().app(6, 710).create();
+    r.b.insert(r.b.end(), c.tail.b.begin(), c.tail.b.end());
+    r.events += c.tail.events;
+    Play p(r);
+    ASSERT_EQ(+p.start(), +ersOK) << c.entry;
+    EXPECT_EQ(+p.pl->playEventSingle(), +epsError) << c.entry << ": " << p.pl->faultText();
+    EXPECT_EQ(p.pl->lastFault(), TPlayFault::commandFailed) << c.entry << ": " << p.pl->faultText();
+    const std::string text = p.pl->faultText();
+    EXPECT_EQ(text.substr(text.rfind(' ') + 1), c.entry) << text;
+  }
+}
+
 // Recorded values go through the brush's own limits: a smoothing window of 2^31 samples
 // is the largest the brush builds, and a spacing of nothing ends at the dab cap.
 TEST(EventPlayerPackets, RecordedSmoothingIsClampedAndDabsAreCapped) {

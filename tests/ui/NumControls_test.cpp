@@ -235,8 +235,7 @@ TEST_F(NumControls, CutResetsAndPasteCommitsWhateverTheRoute) {
 
 TEST_F(NumControls, ANumberThatCannotBeConvertedIsShownToTheUser) {
   std::vector<std::string> told;
-  const auto saved = ShowNumberError;
-  ShowNumberError = [&](const std::string& text) { told.push_back(text); };
+  model.OnNumberError = [&](const std::string& text) { told.push_back(text); };
   model.SetValues(20, -10, 100);  // a minus may be typed
   auto* edit = new TNumEdit(&host);
   auto* label = new TNumLabel(&host);
@@ -245,7 +244,6 @@ TEST_F(NumControls, ANumberThatCannotBeConvertedIsShownToTheUser) {
   edit->setFocus();
   edit->clear();
   QTest::keyClicks(edit, QStringLiteral("-."));
-  ShowNumberError = saved;
   EXPECT_EQ(told, std::vector<std::string>{"NumberConvertError: '-.' is not a valid number"});
   EXPECT_EQ(edit->text(), QStringLiteral("-."));  // the text stays as typed
   EXPECT_EQ(model.Value(), 20);

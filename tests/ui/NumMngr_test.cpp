@@ -189,13 +189,12 @@ TEST(NumMngrParse, OverflowSetsTheMaximumAndNotifies) {
 
 TEST(NumMngrParse, AConversionErrorIsShownThroughTheErrorBox) {
   // The routine is the program's error box, which a test replaces to read the text.
-  auto* const* routine = ShowNumberError.target<void (*)(const std::string&)>();
+  TNumMngr m;
+  auto* const* routine = m.OnNumberError.target<void (*)(const std::string&)>();
   ASSERT_NE(routine, nullptr);
   EXPECT_EQ(*routine, &ErrorMessageBox);
-  const auto saved = ShowNumberError;
   std::vector<std::string> told;
-  ShowNumberError = [&](const std::string& msg) { told.push_back(msg); };
-  TNumMngr m;
+  m.OnNumberError = [&](const std::string& msg) { told.push_back(msg); };
   int changes = 0;
   m.OnChange = [&](TNumMngr*) { ++changes; };
   m.SetValues(255, -10, 255);  // a minus may be typed
@@ -203,12 +202,11 @@ TEST(NumMngrParse, AConversionErrorIsShownThroughTheErrorBox) {
   m.SetString(nullptr, "-x.");
   m.SetString(nullptr, "abc");  // nothing survives the filter: no number, and no error
   // A second error while the first is still shown is not stacked on top of it.
-  ShowNumberError = [&](const std::string& msg) {
+  m.OnNumberError = [&](const std::string& msg) {
     told.push_back(msg);
     m.SetString(nullptr, "-.");
   };
   m.SetString(nullptr, "-.");
-  ShowNumberError = saved;
   const std::string text = "NumberConvertError: '-.' is not a valid number";
   EXPECT_EQ(told, (std::vector<std::string>{text, text}));
   EXPECT_EQ(m.Value(), 255);

@@ -8,7 +8,9 @@
 
 namespace zv {
 
-std::function<void(const char*)> PickerColorWarn = [](const char* t) { debugOutput(t); };
+void PickerColorWarnToDebug(const char* text) {
+  debugOutput(text);
+}
 
 namespace {
 uint32_t byteOf(float x) {
@@ -36,16 +38,17 @@ bool same(const THSVSingle& a, const THSVSingle& b) { return a.h == b.h && a.s =
 bool same(const THSLSingle& a, const THSLSingle& b) { return a.h == b.h && a.s == b.s && a.l == b.l; }
 }  // namespace
 
-uint8_t IsEqualPickerColor(const TColorPickerValue& Col1, const TColorPickerValue& Col2) {
+uint8_t IsEqualPickerColor(const TColorPickerValue& Col1, const TColorPickerValue& Col2,
+                           const std::function<void(const char*)>& warn) {
   if (Col1.rgb.r != Col2.rgb.r || Col1.rgb.g != Col2.rgb.g || Col1.rgb.b != Col2.rgb.b) return 2;
   if (Col1.hsv.h != Col2.hsv.h || Col1.hsv.v != Col2.hsv.v || Col1.hsv.s != Col2.hsv.s) return 2;
   if (Col1.hsl.h != Col2.hsl.h) return 2;
   const float l1 = Col1.hsl.l, l2 = Col2.hsl.l;
   if (std::isnan(l1) || std::isnan(l2)) {
     // A lightness that is no number cannot be compared: say so and count it as equal.
-    PickerColorWarn("EInvalidOp : on IsEqualPickerColor \"Col1.hsl.l <> Col2.hsl.l\"");
+    warn("EInvalidOp : on IsEqualPickerColor \"Col1.hsl.l <> Col2.hsl.l\"");
     const std::string second = "Col1.hsl.l = " + std::to_string(l1) + ", Col2.hsl.l = " + std::to_string(l2);
-    PickerColorWarn(second.c_str());
+    warn(second.c_str());
   } else if (l1 != l2) {
     return 2;
   }

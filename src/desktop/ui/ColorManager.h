@@ -42,8 +42,12 @@ struct TColorPickerValue {
 #pragma pack(pop)
 static_assert(sizeof(TColorPickerValue) == 37, "the colour record is 37 bytes");
 
-// 0 equal, 1 only the layout differs, 2 a component differs (compared exactly).
-uint8_t IsEqualPickerColor(const TColorPickerValue& Col1, const TColorPickerValue& Col2);
+// The debug output: where a lightness that is not a number is reported by default.
+void PickerColorWarnToDebug(const char* text);
+// 0 equal, 1 only the layout differs, 2 a component differs (compared exactly). A
+// lightness that is not a number is reported through warn and counted as equal.
+uint8_t IsEqualPickerColor(const TColorPickerValue& Col1, const TColorPickerValue& Col2,
+                           const std::function<void(const char*)>& warn = PickerColorWarnToDebug);
 // Alpha on top, then red, green and blue, each Trunc (x * 255 + 0.5).
 uint32_t PickerValueToARGB(const TColorPickerValue& Value, uint8_t Alpha);
 // The three models from RGB, layout cpRGB.
@@ -60,8 +64,6 @@ inline TColorPickerValue PickerValueFromColor(uint32_t c) {
   ColorToPickerValue(c, v);
   return v;
 }
-// How a lightness that is not a number is reported (the debug output by default).
-extern std::function<void(const char*)> PickerColorWarn;
 
 class TColorManager {
  public:

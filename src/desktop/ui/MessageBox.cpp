@@ -16,11 +16,6 @@ namespace zv {
 
 namespace {
 
-std::function<bool(int32_t)>& batchEnder() {
-  static std::function<bool(int32_t)> f;
-  return f;
-}
-
 bool batchRun() {
   return zvConfig().renderMode || zvConfig().viewerMode;
 }
@@ -95,10 +90,7 @@ std::string warningCaption() {
 }
 
 void ShowMessageBoxEx(const std::string& text, uint32_t type, QWidget* owner, const char* caption) {
-  if (batchRun()) {
-    if (batchEnder()) batchEnder()(10);
-    return;
-  }
+  if (batchRun()) return;
   if (!haveGui()) return;
   const QString cap = QString::fromStdString(caption ? std::string(caption) : warningCaption());
   // The texts' second lines start with "\r" and four blanks; Qt wants a newline.

@@ -132,7 +132,7 @@ void TNumEdit::onTextEdited(const QString& text) {
   } else if (p.kind == TNumParse::Overflow) {
     FAssociate->SetOverflow(this);
   } else if (p.kind == TNumParse::Error) {
-    ReportNumberError(p.message);
+    FAssociate->ReportNumberError(p.message);
   }
 }
 

@@ -35,16 +35,15 @@ std::optional<double> convertNumber(const std::string& kept) {
 }
 }  // namespace
 
-std::function<void(const std::string&)> ShowNumberError = ErrorMessageBox;
-
-void ReportNumberError(const std::string& message) {
+void TNumMngr::ReportNumberError(const std::string& message) const {
+  // One box at a time in the whole program, whichever model's edit asked for it.
   static bool showing = false;
-  if (showing || !ShowNumberError) return;
+  if (showing || !OnNumberError) return;
   struct Up {
     Up() { showing = true; }
     ~Up() { showing = false; }
   } up;
-  ShowNumberError(message);
+  OnNumberError(message);
 }
 
 bool IsNumberChar(char32_t c, bool minusAllowed, bool separatorAllowed) {
@@ -104,6 +103,10 @@ std::string FormatNumber(const std::string& pattern, float value) {
   const int n = std::snprintf(buf, sizeof buf, pattern.c_str(), double(value));
   uselocale(old);
   return n < 0 ? std::string() : std::string(buf, size_t(std::min(n, int(sizeof buf) - 1)));
+}
+
+TNumMngr::TNumMngr() {
+  OnNumberError = ErrorMessageBox;
 }
 
 TNumMngr::~TNumMngr() {

@@ -36,13 +36,6 @@ struct TNumParse {
 // survives the filter and still is no number ("-.") is an Error whose message names
 // the conversion error and says what went wrong.
 TNumParse ParseNumberText(const std::string& text, bool allowMinus);
-// Tells the user that a typed number could not be converted, through ShowNumberError;
-// while one such message is up, a second (the focus leaving the edit for the box
-// commits the same text again) is not shown.
-void ReportNumberError(const std::string& message);
-// The routine that shows it: the program's error box. Replaceable, so that a test can
-// read the text instead of closing a box.
-extern std::function<void(const std::string&)> ShowNumberError;
 // The key filter of the number edits: would this character survive the filter?
 bool IsNumberChar(char32_t c, bool minusAllowed, bool separatorAllowed);
 // The model's value as a control shows it: a printf pattern with one double argument,
@@ -51,7 +44,7 @@ std::string FormatNumber(const std::string& pattern, float value);
 
 class TNumMngr {
  public:
-  TNumMngr() = default;
+  TNumMngr();
   TNumMngr(const TNumMngr&) = delete;
   TNumMngr& operator=(const TNumMngr&) = delete;
   // Unbinds every associate still bound.
@@ -101,6 +94,12 @@ class TNumMngr {
   void SetLoading(bool b) { FLoading = b; }
 
   std::function<void(TNumMngr*)> OnChange;
+  // Shows that a typed number could not be converted: the program's error box unless
+  // replaced (a test reads the text instead of closing a box).
+  std::function<void(const std::string&)> OnNumberError;
+  // Tells the user through OnNumberError; while one such message is up, a second (the
+  // focus leaving the edit for the box commits the same text again) is not shown.
+  void ReportNumberError(const std::string& message) const;
 
  protected:
   virtual void DoChange() {

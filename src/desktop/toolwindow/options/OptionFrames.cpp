@@ -552,7 +552,7 @@ void TOptionFrames::FrameOptFreeTransformChange(const void* s) {
   const SFlagGuard g(FOptionUpdate);
   TFrameOptFreeTransform& f = *FFrameOptFreeTransform;
   const float angle = f.NumMngrRot.Value() * kDegToRad;
-  eTransformCommand kind = eTransformCommand(15);
+  eTransformCommand kind = tcDoNothing;
   float x = 0, y = 0;
   bool apply = false;
   t->setForceScaleProportionally(f.chkFix->isChecked());

@@ -290,7 +290,7 @@ SPlayOutcome CLayersTurnUnit::play(TPaper& paper, const SPacketView& r) {
     if (kTurnCodes[older ? 1 : 0][k] == c) kind = k;
   const std::vector<int32_t> l = turnListOf(r, h);
   const bool ok = paper.EventMultipleLayersTransform(l, kind, older, false);
-  return SPlayOutcome::result(ok, "EventMultipleLayers", kUnitRefresh);
+  return SPlayOutcome::result(ok, "EventMultipleLayersTransform", kUnitRefresh);
 }
 
 // ---- mirrored inside the selection ---------------------------------------------------------------
@@ -401,7 +401,7 @@ SPlayOutcome CLayersSelFlipUnit::play(TPaper& paper, const SPacketView& r) {
   const std::vector<int32_t> l = turnListOf(r, h);
   const int32_t slot = int32_t(h.data);
   const bool ok = paper.flipInsideSelection(l, slot, vertical, c < kLayersFlipH, false);
-  return SPlayOutcome::result(ok, "EventMultipleLayers", kUnitRefresh);
+  return SPlayOutcome::result(ok, "flipInsideSelection", kUnitRefresh);
 }
 
 }  // namespace zv

@@ -274,9 +274,10 @@ SPlayOutcome CLayersReorderUnit::play(TPaper& paper, const SPacketView& r) {
   const auto h = r.as<SEvLayersHead>();
   if (!r.has(sizeof h, 2 * size_t(h.count))) return SPlayOutcome::shortRecord();
   const std::vector<int32_t> l = listOf(r, h);
-  const bool ok = r.head.code == kCodeDrop ? paper.EventMultipleLayersDrop(paper.FlowImage(), l, h.dst, false)
-                                           : paper.EventMultipleLayersInsert(paper.FlowImage(), l, h.dst, false);
-  return SPlayOutcome::result(ok, "EventMultipleLayers", kUnitRefresh);
+  const bool drop = r.head.code == kCodeDrop;
+  const bool ok = drop ? paper.EventMultipleLayersDrop(paper.FlowImage(), l, h.dst, false)
+                       : paper.EventMultipleLayersInsert(paper.FlowImage(), l, h.dst, false);
+  return SPlayOutcome::result(ok, drop ? "EventMultipleLayersDrop" : "EventMultipleLayersInsert", kUnitRefresh);
 }
 
 // ---- deleted ------------------------------------------------------------------------------------
@@ -378,7 +379,7 @@ SPlayOutcome CLayersDeleteUnit::play(TPaper& paper, const SPacketView& r) {
   const auto h = r.as<SEvLayersHead>();
   if (!r.has(sizeof h, 2 * size_t(h.count))) return SPlayOutcome::shortRecord();
   return SPlayOutcome::result(paper.EventMultipleLayersDelete(paper.FlowImage(), listOf(r, h), false),
-                              "EventMultipleLayers", kUnitRefresh);
+                              "EventMultipleLayersDelete", kUnitRefresh);
 }
 
 // ---- copied -------------------------------------------------------------------------------------
@@ -495,7 +496,7 @@ SPlayOutcome CLayersDuplicateUnit::play(TPaper& paper, const SPacketView& r) {
   const auto h = r.as<SEvLayersHead>();
   if (!r.has(sizeof h, 2 * size_t(h.count))) return SPlayOutcome::shortRecord();
   return SPlayOutcome::result(paper.EventMultipleLayersDuplicate(paper.FlowImage(), listOf(r, h), false),
-                              "EventMultipleLayers", kUnitRefresh);
+                              "EventMultipleLayersDuplicate", kUnitRefresh);
 }
 
 }  // namespace zv

@@ -212,6 +212,7 @@ constexpr SCommandUnit kUnits[] = {
     unitRow<CFillBoxUnit>(kFillMaskRect, "eventMaskFillRect"),
     unitRow<CFillEllipseUnit>(kFillMaskEllipse, "eventMaskFillEllipse"),
     unitRow<CFillPolygonUnit>(kFillMaskPolygon, "eventMaskFillPolygon"),
+    // Only played, and does nothing: no entry point records it or is handed it.
     unitRow<CFillBoxUnit>(kFillNone, "nothing"),
     unitRow<CLayerSetCreateUnit>(kLayerSetCreate, "eventLayersetCreate"),
     unitRow<CLayerSetMoveUnit>(kLayerSetInsert, "eventLayersetInsert"),

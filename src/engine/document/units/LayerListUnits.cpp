@@ -350,21 +350,20 @@ SPlayOutcome CLayersAttributeUnit::play(TPaper& paper, const SPacketView& r) {
   for (size_t i = 0; i < h.count; ++i) list.push_back(r.u16(sizeof h + 2 * i));
   const uint8_t c = r.head.code;
   const uint16_t updates = c == kLayersProtectAlpha || c == kLayersLock ? kUnitLayerWin : kUnitRefresh;
-  bool ok;
   switch (c) {
     case kLayersOpacity:
-      ok = paper.EventMultipleLayersOpacity(list, uint8_t(h.data), false);
-      break;
+      return SPlayOutcome::result(paper.EventMultipleLayersOpacity(list, uint8_t(h.data), false),
+                                  "EventMultipleLayersOpacity", updates);
     case kLayersProtectAlpha:
-      ok = paper.EventMultipleLayersMaskProtect(list, h.data != 0, false);
-      break;
+      return SPlayOutcome::result(paper.EventMultipleLayersMaskProtect(list, h.data != 0, false),
+                                  "EventMultipleLayersMaskProtect", updates);
     case kLayersLock:
-      ok = paper.EventMultipleLayersLocked(list, h.data != 0, false);
-      break;
+      return SPlayOutcome::result(paper.EventMultipleLayersLocked(list, h.data != 0, false),
+                                  "EventMultipleLayersLocked", updates);
     default:
-      ok = paper.EventMultipleLayersClipping(list, h.data != 0, false);
+      return SPlayOutcome::result(paper.EventMultipleLayersClipping(list, h.data != 0, false),
+                                  "EventMultipleLayersClipping", updates);
   }
-  return SPlayOutcome::result(ok, "EventMultipleLayers", updates);
 }
 
 }  // namespace zv

@@ -15,12 +15,12 @@
 #include "document/units/LayerMaskUnits.h"
 #include "document/units/LayerPixelUnits.h"
 #include "document/units/LayerPlaceUnits.h"
-#include "liveTransform.h"
-#include "paperHash.h"
+#include "../liveTransform.h"
+#include "../paperHash.h"
 #include "platform/Status.h"
 #include "selection/SelectMove.h"
 
-namespace zvt_document_PaperLayers_test {
+namespace zvt_document_commands_PaperLayers_test {
 
 using namespace zv;
 using zvtest::hashDoc;
@@ -1024,4 +1024,4 @@ TEST(PaperLayers, BindAllRefusedByTheUndoHistoryLeavesNoTrace) {
   }
 }
 
-}  // namespace zvt_document_PaperLayers_test
+}  // namespace zvt_document_commands_PaperLayers_test

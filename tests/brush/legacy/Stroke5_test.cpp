@@ -10,7 +10,7 @@
 #include "pixels/pixelPut.h"
 
 namespace zv {
-namespace zvt_brush_Stroke5_test {
+namespace zvt_brush_legacy_Stroke5_test {
 namespace {
 
 TEST(GradeMap5Test, TableEntries) {
@@ -209,5 +209,5 @@ TEST(Raster5Test, ImageTipMapByHand) {
 }
 
 }  // namespace
-}  // namespace zvt_brush_Stroke5_test
+}  // namespace zvt_brush_legacy_Stroke5_test
 }  // namespace zv

@@ -14,7 +14,7 @@
 #include "pixels/channel.h"
 #include "platform/Notice.h"
 
-namespace zvt_panels_BrushEditor_test {
+namespace zvt_panels_presets_BrushEditor_test {
 
 using namespace zv;
 
@@ -227,4 +227,4 @@ TEST_F(Editor, TheMenusSetCommandsActOnTheBrushSet) {
   std::filesystem::remove(path);
 }
 
-}  // namespace zvt_panels_BrushEditor_test
+}  // namespace zvt_panels_presets_BrushEditor_test

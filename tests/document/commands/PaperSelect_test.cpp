@@ -12,9 +12,9 @@
 #include "document/PaperGeometry.h"
 #include "document/undo/undoData.h"
 #include "document/units/SelectionListUnits.h"
-#include "paperHash.h"
+#include "../paperHash.h"
 
-namespace zvt_document_PaperSelect_test {
+namespace zvt_document_commands_PaperSelect_test {
 
 using namespace zv;
 using zvtest::hashDoc;
@@ -979,4 +979,4 @@ TEST(PaperSelect, AnInversionBuildsTheLevelsItsReplayBuilds) {
   }
 }
 
-}  // namespace zvt_document_PaperSelect_test
+}  // namespace zvt_document_commands_PaperSelect_test

@@ -5,7 +5,7 @@
 #include "document/Paper.h"
 #include "platform/Status.h"
 
-namespace zvt_document_PaperGradation_test {
+namespace zvt_document_commands_PaperGradation_test {
 
 using namespace zv;
 
@@ -86,4 +86,4 @@ TEST(PaperGradation, LayerAndMaskPositions) {
   EXPECT_EQ(q, (TPoint{10, 10}));
 }
 
-}  // namespace zvt_document_PaperGradation_test
+}  // namespace zvt_document_commands_PaperGradation_test

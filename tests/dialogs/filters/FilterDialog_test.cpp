@@ -8,13 +8,13 @@
 #include <vector>
 
 #include "document/commands/PaperFilterDialog.h"
-#include "filterDoc.h"
+#include "../../filters/filterDoc.h"
 #include "filters/Histogram.h"
 #include "filters/PreviewZoom.h"
 #include "pixels/channel.h"
 #include "pixels/vtc.h"
 
-namespace zvt_filters_FilterDialog_test {
+namespace zvt_dialogs_filters_FilterDialog_test {
 
 using namespace zv;
 
@@ -253,4 +253,4 @@ TEST(LevelsAuto, TheRedRangeBecomesTheInputRange) {
   EXPECT_EQ(b[9], 255);
 }
 
-}  // namespace zvt_filters_FilterDialog_test
+}  // namespace zvt_dialogs_filters_FilterDialog_test

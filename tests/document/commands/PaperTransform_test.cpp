@@ -14,10 +14,10 @@
 #include "document/PaperGeometry.h"
 #include "document/undo/undoData.h"
 #include "document/units/CanvasFlipUnits.h"
-#include "paperHash.h"
-#include "textOf.h"
+#include "../paperHash.h"
+#include "../textOf.h"
 
-namespace zvt_document_PaperTransform_test {
+namespace zvt_document_commands_PaperTransform_test {
 
 using namespace zv;
 using zvtest::hashDoc;
@@ -537,4 +537,4 @@ TEST(PaperTransform, CanvasTurnLeavesTheReducedLevelsOnThePicture) {
   }
 }
 
-}  // namespace zvt_document_PaperTransform_test
+}  // namespace zvt_document_commands_PaperTransform_test

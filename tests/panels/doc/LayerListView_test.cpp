@@ -5,10 +5,10 @@
 
 #include <random>
 
-#include "panelKit.h"
+#include "../panelKit.h"
 #include "panels/doc/LayerListView.h"
 
-namespace zvt_panels_LayerListView_test {
+namespace zvt_panels_doc_LayerListView_test {
 
 namespace {
 
@@ -388,4 +388,4 @@ TEST(LayerListView, RandomListActionsUndoRedoAndReplayToTheLiveStates) {
   }
 }
 
-}  // namespace zvt_panels_LayerListView_test
+}  // namespace zvt_panels_doc_LayerListView_test

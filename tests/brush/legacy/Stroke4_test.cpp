@@ -9,7 +9,7 @@
 #include "pixels/vtc.h"
 
 namespace zv {
-namespace zvt_brush_Stroke4_test {
+namespace zvt_brush_legacy_Stroke4_test {
 namespace {
 
 TEST(Stroke4Test, AveragingCorrectorTrailsByOneSample) {
@@ -137,5 +137,5 @@ TEST(Stroke4Test, BlurLengthAndStrongBlurOfSmallPen) {
 }
 
 }  // namespace
-}  // namespace zvt_brush_Stroke4_test
+}  // namespace zvt_brush_legacy_Stroke4_test
 }  // namespace zv

@@ -12,13 +12,13 @@
 #include "docfile/DocFile.h"
 #include "document/layers/LayerHeader.h"
 #include "document/Paper.h"
-#include "paperHash.h"
-#include "recordedReplay.h"
+#include "../paperHash.h"
+#include "../recordedReplay.h"
 #include "pixels/pixelPut.h"
-#include "textOf.h"
+#include "../textOf.h"
 #include "ZvTest.h"
 
-namespace zvt_document_PaperText_test {
+namespace zvt_document_commands_PaperText_test {
 
 using namespace zv;
 using zvtest::hashDoc;
@@ -733,4 +733,4 @@ TEST(PaperText, ATextTooLargeForALayerIsRefused) {
   }
 }
 
-}  // namespace zvt_document_PaperText_test
+}  // namespace zvt_document_commands_PaperText_test

@@ -25,7 +25,7 @@
 #include "rulers/rulerMngr.h"
 #include "transform/selectTransform.h"
 
-namespace zvt_toolwindow_ToolKeys_test {
+namespace zvt_toolwindow_keys_ToolKeys_test {
 
 using namespace zv;
 
@@ -684,4 +684,4 @@ TEST_F(KeysOnAWindow, TheLastFilterKeyAsksTheMainWindow) {
   EXPECT_FALSE(windowKey(Qt::Key_F, Qt::ControlModifier | Qt::AltModifier));
 }
 
-}  // namespace zvt_toolwindow_ToolKeys_test
+}  // namespace zvt_toolwindow_keys_ToolKeys_test

@@ -17,7 +17,7 @@
 #include "platform/Texts.h"
 #include "ui/MessageBox.h"
 
-namespace zvt_toolwindow_PresetFiles_test {
+namespace zvt_toolwindow_presets_PresetFiles_test {
 
 using namespace zv;
 namespace fs = std::filesystem;
@@ -241,9 +241,9 @@ TEST_F(Fixture, PopupSetCommandsRunThroughTheSets) {
   EXPECT_EQ(PresetPopupProfile(), nullptr);
 }
 
-}  // namespace zvt_toolwindow_PresetFiles_test
+}  // namespace zvt_toolwindow_presets_PresetFiles_test
 
-namespace zvt_toolwindow_PresetFiles_test {
+namespace zvt_toolwindow_presets_PresetFiles_test {
 // An older profile named the program's own preset files: the user's copies are used
 // instead, the exit save writes only there, and a save that cannot be written is
 // reported without keeping the program open.
@@ -281,4 +281,4 @@ TEST_F(Fixture, ExitSaveNeverWritesBesideTheProgramNorBlocksClosing) {
   EXPECT_EQ(quiet.count(), warned + 1);  // one warning, naming the place
   EXPECT_NE(quiet.last().find("x.pmt"), std::string::npos);
 }
-}  // namespace zvt_toolwindow_PresetFiles_test
+}  // namespace zvt_toolwindow_presets_PresetFiles_test

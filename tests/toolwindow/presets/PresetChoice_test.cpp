@@ -24,7 +24,7 @@
 #include "toolwindow/panels/DocPanels.h"
 #include "ReferencePicture.h"
 
-namespace zvt_toolwindow_PresetChoice_test {
+namespace zvt_toolwindow_presets_PresetChoice_test {
 
 using namespace zv;
 namespace fs = std::filesystem;
@@ -680,4 +680,4 @@ TEST(PresetChoice, BrushAndNibViewsMatchTheirReviewedPictures) {
   }
 }
 
-}  // namespace zvt_toolwindow_PresetChoice_test
+}  // namespace zvt_toolwindow_presets_PresetChoice_test

@@ -21,7 +21,7 @@
 #include "transform/transformPosCommon.h"
 
 namespace zv {
-namespace zvt_transform_selectTransform_test {
+namespace zvt_document_layertransform_selectTransform_test {
 namespace {
 
 // ---- primitives -------------------------------------------------------------------------
@@ -2009,5 +2009,5 @@ TEST(TransformDisplay, PreviewsReadOnlyTheRecordsTheirPassWrote) {
 }
 
 }  // namespace
-}  // namespace zvt_transform_selectTransform_test
+}  // namespace zvt_document_layertransform_selectTransform_test
 }  // namespace zv

@@ -12,7 +12,7 @@
 #include "document/units/LayerStructureUnits.h"
 #include "platform/Notice.h"
 
-namespace zvt_document_PaperCmd_test {
+namespace zvt_document_commands_PaperCmd_test {
 
 using namespace zv;
 
@@ -405,4 +405,4 @@ TEST(PaperLevels, FirstLevelConversion) {
   EXPECT_EQ(fx.paper.getActPaintLevel(), PAINT_LEVEL_zV6);
 }
 
-}  // namespace zvt_document_PaperCmd_test
+}  // namespace zvt_document_commands_PaperCmd_test

@@ -55,7 +55,7 @@
 #include "ui/NumPopup.h"
 #include "ui/zVGlyph.h"
 
-namespace zvt_toolwindow_OptionFrames_test {
+namespace zvt_toolwindow_options_OptionFrames_test {
 
 using namespace zv;
 namespace fs = std::filesystem;
@@ -1084,9 +1084,9 @@ TEST_F(Frames, PlaybackAndRulerFramesMatchTheReviewedPictures) {
   compareWithReference(dlg, QStringLiteral("dialog_new_ruler"));
 }
 
-}  // namespace zvt_toolwindow_OptionFrames_test
+}  // namespace zvt_toolwindow_options_OptionFrames_test
 
-namespace zvt_toolwindow_OptionFrames_test {
+namespace zvt_toolwindow_options_OptionFrames_test {
 
 namespace {
 QString shownName(QWidget* w) {
@@ -1181,4 +1181,4 @@ TEST(FrameLayout, NothingOverlapsOrIsCutOffInEitherLanguage) {
   InstallLanguage(QLocale(QLocale::English));
 }
 
-}  // namespace zvt_toolwindow_OptionFrames_test
+}  // namespace zvt_toolwindow_options_OptionFrames_test

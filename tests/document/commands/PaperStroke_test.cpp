@@ -17,7 +17,7 @@
 #include "document/Paper.h"
 #include "events/evnt.h"
 
-namespace zvt_document_PaperStroke_test {
+namespace zvt_document_commands_PaperStroke_test {
 
 using namespace zv;
 
@@ -456,9 +456,9 @@ TEST(PaperStroke, APencilWithTheGradientOnPaintsTheGradientsColours) {
   EXPECT_EQ(d.pixel(40, 5), 0xFFFFFFFFu);
 }
 
-}  // namespace zvt_document_PaperStroke_test
+}  // namespace zvt_document_commands_PaperStroke_test
 
-namespace zvt_document_PaperStroke_test {
+namespace zvt_document_commands_PaperStroke_test {
 
 TEST(PaperStroke, TheOlderErasersFollowTheLayersTransparencyLockAsTheStrokeStarts) {
   // The pen takes the layer's lock as each stroke starts: a lock that an undo took away
@@ -510,4 +510,4 @@ TEST(PaperStroke, TheOlderErasersFollowTheLayersTransparencyLockAsTheStrokeStart
     }
 }
 
-}  // namespace zvt_document_PaperStroke_test
+}  // namespace zvt_document_commands_PaperStroke_test

@@ -12,7 +12,7 @@
 #include "rulers/Perspective.h"
 #include "rulers/RadiantRuler.h"
 
-namespace zvt_document_PaperRulers_test {
+namespace zvt_document_commands_PaperRulers_test {
 
 using namespace zv;
 
@@ -330,4 +330,4 @@ TEST(PaperRulers, APastedRulerKeepsItsTitle) {
   EXPECT_EQ(f.paper.getActiveRulerIndex(), 1);
 }
 
-}  // namespace zvt_document_PaperRulers_test
+}  // namespace zvt_document_commands_PaperRulers_test

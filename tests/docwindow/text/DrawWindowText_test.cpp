@@ -17,8 +17,8 @@
 #include <random>
 #include <unistd.h>
 
-#include "drawWindowKit.h"
-#include "replayKit.h"
+#include "../drawWindowKit.h"
+#include "../replayKit.h"
 #include "../document/paperEventDoc.h"
 #include "../document/paperHash.h"
 #include "docwindow/text/TextCaret.h"
@@ -29,7 +29,7 @@
 #include "text/fontTextEditor.h"
 #include "dialogs/text/FontWindow2.h"
 
-namespace zvt_docwindow_DrawWindowText_test {
+namespace zvt_docwindow_text_DrawWindowText_test {
 
 namespace {
 
@@ -692,4 +692,4 @@ TEST(DrawWindowText, DeletingTheLastCharacterOfANewTextLeavesNothingOnThePaper) 
   EXPECT_EQ(QString::fromStdU16String(p.getLayerData(p.ActiveLayer())->FTextList->TFontList::getText()), "ab");
 }
 
-}  // namespace zvt_docwindow_DrawWindowText_test
+}  // namespace zvt_docwindow_text_DrawWindowText_test

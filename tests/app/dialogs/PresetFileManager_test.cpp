@@ -15,7 +15,7 @@
 #include "platform/Notice.h"
 #include "ui/PresetPreview.h"
 
-namespace zvt_app_PresetFileManager_test {
+namespace zvt_app_dialogs_PresetFileManager_test {
 
 using namespace zv;
 namespace fs = std::filesystem;
@@ -126,4 +126,4 @@ TEST_F(Manager, MatchesItsReviewedPicture) {
                                   QStringLiteral("preset_file_manager"), 60);
 }
 
-}  // namespace zvt_app_PresetFileManager_test
+}  // namespace zvt_app_dialogs_PresetFileManager_test
