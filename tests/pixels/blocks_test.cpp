@@ -1,5 +1,6 @@
 #include "pixels/blocks.h"
 
+#include <malloc.h>
 #include <gtest/gtest.h>
 #include <sys/resource.h>
 
@@ -13,6 +14,7 @@
 
 #include "pixels/BlockMemoryRun.h"
 #include "pixels/PixelMemory.h"
+#include "pixels/vch.h"
 #include "pixels/vtc.h"
 #include "platform/Notice.h"
 #include "ZvTest.h"
@@ -230,6 +232,38 @@ TEST(BlockImage, SmallerMemoryAStoreTookInAnExchangeIsNotKeptForItsBlocks) {
   CBlockVMTC next(side, side, 8);
   writeAll(next, 8);
   for (const void* p : memoryOf(next)) EXPECT_EQ(smallMemory.count(p), 0u) << p;
+  releaseCachedBlocks();
+}
+
+// Smaller memory passed on from the store that took it in an exchange of two sizes to
+// another of the larger blocks by an exchange of one size, the first two stores gone:
+// when the last gives it back, it must still not be kept as a larger block.
+TEST(BlockImage, SmallerMemoryPassedOnByAnExchangeOfOneSizeIsNotKeptEither) {
+  releaseCachedBlocks();
+  auto a = std::make_unique<CBlockVCH>(256, 256, 64, 0);  // blocks of 4,096 bytes
+  auto b = std::make_unique<CBlockVCH>(256, 256, 32, 0);  // blocks of 1,024 bytes
+  auto c = std::make_unique<CBlockVCH>(256, 256, 64, 0);
+  for (int j = 0; j < b->RepeatSize().y; ++j)
+    for (int i = 0; i < b->RepeatSize().x; ++i) ASSERT_NE(b->seekBlockBP(i, j, true), nullptr);
+  sPos at{0, 0};
+  sBox all{0, 0, 256, 256};
+  ASSERT_TRUE(a->SwapImage(b.get(), &at, &all));
+  ASSERT_TRUE(c->SwapImage(a.get(), &at, &all));
+  a.reset();
+  b.reset();
+  c.reset();
+  std::vector<std::unique_ptr<CBlockVCH>> kept;  // held, so that each piece is handed out once
+  for (int k = 0; k < 8; ++k) {
+    kept.push_back(std::make_unique<CBlockVCH>(256, 256, 64, 0));
+    CBlockVCH& d = *kept.back();
+    for (int j = 0; j < 4; ++j)
+      for (int i = 0; i < 4; ++i) {
+        void* m = d.blockAddr(d.seekBlockBP(i, j, true));
+        ASSERT_NE(m, nullptr);
+        EXPECT_GE(malloc_usable_size(m), size_t(d.BlockBytes())) << k << " " << i << "," << j;
+      }
+  }
+  kept.clear();
   releaseCachedBlocks();
 }
 

@@ -129,49 +129,17 @@ SBlockCache& blockCache() {
   return *c;
 }
 
-// The stores that may hold memory made for another block size than their own: an
+// Whether any store has ever held memory made for another block size than its own: an
 // exchange of blocks between stores of two sizes, a store given a new size while it held
-// blocks. Only while there is none may the memory a store gives back go to the cache
-// without the allocator's word on its size (a read of its head, a cache miss for each of
-// the tens of thousands of blocks of a backup or an undo step given back): every other
-// block was made for its store's size, by the cache or fresh. Such stores are rare, so
-// they are listed here rather than marked in every store.
-class SForeignStores {
- public:
-  bool any() const { return count_.load(std::memory_order_acquire) != 0; }
-  void add(const CBlockImage* s) {
-    std::lock_guard<std::mutex> g(lock_);
-    if (std::find(stores_.begin(), stores_.end(), s) != stores_.end()) return;
-    try {
-      stores_.push_back(s);
-    } catch (const std::bad_alloc&) {
-      // Not listed: every store's blocks are then asked for their size for good.
-      count_.store(SIZE_MAX / 2, std::memory_order_release);
-      return;
-    }
-    count_.fetch_add(1, std::memory_order_acq_rel);
-  }
-  // The store holds no block any more.
-  void remove(const CBlockImage* s) {
-    if (!any()) return;
-    std::lock_guard<std::mutex> g(lock_);
-    auto it = std::find(stores_.begin(), stores_.end(), s);
-    if (it == stores_.end()) return;
-    stores_.erase(it);
-    count_.fetch_sub(1, std::memory_order_acq_rel);
-  }
+// blocks. Until then the memory a store gives back goes to the cache without the
+// allocator's word on its size (a read of its head, a cache miss for each of the tens of
+// thousands of blocks of a backup or an undo step given back): every block was made for
+// its store's size, by the cache or fresh. From then on every block is asked, for good:
+// such memory can pass on from store to store by later exchanges of one size, so no
+// store can be said to be rid of it again.
+std::atomic<bool> gMixedBlockSizes{false};
 
- private:
-  std::mutex lock_;
-  std::vector<const CBlockImage*> stores_;
-  std::atomic<size_t> count_{0};
-};
-
-// Never destroyed, as the block cache.
-SForeignStores& foreignStores() {
-  static SForeignStores* f = new SForeignStores;
-  return *f;
-}
+void noteMixedBlockSizes() { gMixedBlockSizes.store(true, std::memory_order_release); }
 
 // Tables from this size on come from the page mapper (or from the flat-buffer
 // threshold, when tests lower that one).
@@ -328,7 +296,7 @@ void CBlockImage::setDefaultBlockUnit() {
 }
 
 void CBlockImage::setImageSize(int32_t w, int32_t h, uint32_t b) {
-  if (!FCommitTable.empty()) foreignStores().add(this);
+  if (!FCommitTable.empty()) noteMixedBlockSizes();
   FEnable = false;
   FPixelBytes = b;
   // A block's bytes must fit the record's 32-bit length; a larger unit gets none.
@@ -354,7 +322,6 @@ void CBlockImage::freeBlocks() {
   }
   std::vector<SCommittedBlock>().swap(FCommitTable);
   freeTable();
-  foreignStores().remove(this);
 }
 
 bool CBlockImage::allocTable(int32_t count) {
@@ -551,7 +518,7 @@ bool CBlockImage::decommitBlock(psBlockPack pack) {
   if (!pack->slot || !owns(pack)) return true;
   // Releasing memory cannot fail here, so the fault warning never shows.
   void* mem = detachBlock(pack);
-  if (!blockCache().give(mem, size_t(FUnitBytes), !foreignStores().any())) freeMem(mem);
+  if (!blockCache().give(mem, size_t(FUnitBytes), !gMixedBlockSizes.load(std::memory_order_acquire))) freeMem(mem);
   // An image that holds nothing any more gives the table back too.
   if (FCommitTable.empty()) std::vector<SCommittedBlock>().swap(FCommitTable);
   return true;
@@ -790,10 +757,7 @@ bool CBlockImage::SwapImage(CBlockImage* src, psPos pos, psBox box) {
   // Memory moves between the two tables, so each is first given room for every
   // block that will come to it: once the exchange starts, nothing can fail.
   if (reserveSwapRoom(src, *pos, *box) != ESwapRoom::made) return false;
-  if (src->FUnitBytes != FUnitBytes) {
-    foreignStores().add(this);
-    foreignStores().add(src);
-  }
+  if (src->FUnitBytes != FUnitBytes) noteMixedBlockSizes();
   return forBlockPairs(src, pos, box, [&](psBlockPack d, psBlockPack s) {
     std::swap(d->bgCol, s->bgCol);
     if (d->slot && s->slot) {
