@@ -1212,6 +1212,18 @@ TEST(TransformRender, EightLaneBicubicGivesThePlainSamplesBytes) {
   EXPECT_EQ(lanes, 2 * 4000 * 8);
 }
 
+// The picture the tap readers are tested on: blocks of the given side, a third of them
+// never written (standing for the store's colour) when written, else an untouched store.
+std::unique_ptr<CBlockVMTC> tapTestStore(int32_t w, int32_t h, int32_t unit, bool written, std::mt19937& rng) {
+  auto img = std::make_unique<CBlockVMTC>(w, h, unit);
+  img->setInitColor(0x40102030u);
+  if (written)
+    for (int32_t y = 0; y < h; ++y)
+      for (int32_t x = 0; x < w; ++x)
+        if ((x / 24 + y / 20) % 3) img->setPixel(x, y, uint32_t(rng()));
+  return img;
+}
+
 // The tap reader that keeps its blocks against the plain readers, tap by tap: stores of small
 // and large blocks, part of their blocks never written (standing for their colour), an
 // untouched store, the reads whole and placed, at every phase, across block edges and at
@@ -1221,12 +1233,8 @@ TEST(TransformRender, KeptBlockTapsAreThePlainReadersTaps) {
   std::mt19937 rng(31);
   for (const int32_t unit : {8, 32})
     for (const bool written : {true, false}) {
-      CBlockVMTC img(W, H, unit);
-      img.setInitColor(0x40102030u);
-      if (written)
-        for (int32_t y = 0; y < H; ++y)
-          for (int32_t x = 0; x < W; ++x)
-            if ((x / 24 + y / 20) % 3) img.setPixel(x, y, uint32_t(rng()));
+      const auto store = tapTestStore(W, H, unit, written, rng);
+      CBlockVMTC& img = *store;
       const sRect area{7, 5, 140, 85};
       const TPoint at{11, -3};
       const int32_t pw = 170, ph = 100;
@@ -1272,12 +1280,8 @@ TEST(TransformRender, FlatCopyHoldsThePlainReadersPixels) {
   std::mt19937 rng(41);
   for (const int32_t unit : {8, 32})
     for (const bool written : {true, false}) {
-      CBlockVMTC img(W, H, unit);
-      img.setInitColor(0x40102030u);
-      if (written)
-        for (int32_t y = 0; y < H; ++y)
-          for (int32_t x = 0; x < W; ++x)
-            if ((x / 24 + y / 20) % 3) img.setPixel(x, y, uint32_t(rng()));
+      const auto store = tapTestStore(W, H, unit, written, rng);
+      CBlockVMTC& img = *store;
       // The placed picture reaches past the store on the right (area's end 160 > W).
       const sRect area{7, 5, 160, 85};
       const TPoint at{11, -3};
