@@ -17,16 +17,20 @@
 #include "../document/paperHash.h"
 #include "../document/recordedReplay.h"
 #include "../document/textOf.h"
+#include "brush/Gradient.h"
 #include "document/AnchorGrid.h"
 #include "document/Paper.h"
 #include "document/layers/LayerHeader.h"
 #include "document/legacy/LayersBefore5512.h"
+#include "document/commands/PaperFilter.h"
 #include "document/units/CommandUnit.h"
+#include "document/units/FilterUnits.h"
 #include "document/units/LayerPlaceUnits.h"
 #include "document/units/LayerPropertyUnits.h"
 #include "document/units/unitPackets.h"
 #include "events/evnt.h"
 #include "events/evntCodes.h"
+#include "filters/FilterTable.h"
 #include "pixels/channel.h"
 #include "playback/evntPlayer.h"
 #include "playback/paperPlayback.h"
@@ -856,8 +860,9 @@ TEST(CommandUnits, EveryRowIsACataloguedPacketWithItsUnitsLayout) {
 // unit's packet counts as a code, but for those listed: the statistics have no code for
 // them. A packet that counts is one a unit holds, but for the frame of every event, which
 // the player reads itself. The point packets count as strokes and the filters by their
-// own table, so a row in their groups would never be read; status records count as
-// nothing (their table is walked against the enable members in the status table's test).
+// filter table row, so a row in their groups of the statistics table would never be read;
+// status records count as nothing (their table is walked against the enable members in
+// the status table's test).
 TEST(CommandUnits, EveryUnitsPacketCountsAsAStatisticsCodeAndEveryCountedPacketIsAUnits) {
   using Packet = std::pair<int, int>;
   const std::set<Packet> uncounted = {
@@ -886,8 +891,8 @@ TEST(CommandUnits, EveryUnitsPacketCountsAsAStatisticsCodeAndEveryCountedPacketI
       {kGroupRuler, kRulerDuplicate},
   };
   const std::set<Packet> frames = {{kGroupDocument, kDocBegin}, {kGroupDocument, kDocEnd}};
-  const std::set<int> ownTables = {kGroupPoints,  kGroupLastPoints, kGroupFilter0,    kGroupFilter2,
-                                   kGroupFilter4, kGroupFilter6,    kGroupFilterBlock};
+  const std::set<int> countedElsewhere = {kGroupPoints,  kGroupLastPoints, kGroupFilter0,    kGroupFilter2,
+                                          kGroupFilter4, kGroupFilter6,    kGroupFilterBlock};
   std::set<Packet> listedUnits;
   for (const SCommandUnit& u : commandUnits()) {
     SCOPED_TRACE(std::string(u.name) + " " + std::to_string(u.group) + "," + std::to_string(u.code));
@@ -903,7 +908,7 @@ TEST(CommandUnits, EveryUnitsPacketCountsAsAStatisticsCodeAndEveryCountedPacketI
     SCOPED_TRACE(std::string(GetStatCodeIdent(r.stat)) + " " + std::to_string(r.group) + "," +
                  std::to_string(r.code));
     EXPECT_EQ(PacketToStatCode(r.group, r.code), r.stat);
-    EXPECT_EQ(ownTables.count(r.group), 0u) << "a row that is never read";
+    EXPECT_EQ(countedElsewhere.count(r.group), 0u) << "a row that is never read";
     EXPECT_EQ(findCommandUnit(r.group, r.code) != nullptr, frames.count({r.group, r.code}) == 0);
   }
   for (const CEventPlayer::SStatusRow& row : CEventPlayer::statusRows())
@@ -912,17 +917,20 @@ TEST(CommandUnits, EveryUnitsPacketCountsAsAStatisticsCodeAndEveryCountedPacketI
 
 // The other way round: every packet the recorder may write and the player reads in a
 // command group plays from a row of the table, so a row left out is caught here and not
-// only when a recording holding it is played. Packets of the other groups play from
-// their own tables (status, strokes and points, filters) and have no row.
+// only when a recording holding it is played. The catalogue knows every code of a
+// filter group: their rows are those of the filter table (walked below). Packets of the
+// other groups play from their own tables (status, strokes and points) and have no row.
 TEST(CommandUnits, EveryCataloguedCommandPacketHasARow) {
   constexpr uint8_t commandGroups[] = {kGroupDocument, kGroupLayer,     kGroupLayerGroup, kGroupFill,
                                        kGroupLayerSet, kGroupLayerMask, kGroupSelect,     kGroupPaste,
                                        kGroupChannel,  kGroupRuler};
+  constexpr uint8_t filterGroups[] = {kGroupFilter0, kGroupFilter2, kGroupFilter4, kGroupFilter6,
+                                      kGroupFilterBlock};
   constexpr uint8_t ownTableGroups[] = {
-      kGroupStatus,    kGroupInfo,      kGroupStrokeZV0,   kGroupPoints,    kGroupLastPoints, kGroupShapeZV0,
-      kGroupStrokeZV1, kGroupShapeZV1,  kGroupStrokeZV2,   kGroupShapeZV2,  kGroupFilter0,    kGroupFilter2,
-      kGroupFilter4,   kGroupFilter6,   kGroupFilterBlock, kGroupStrokeZV4, kGroupShapeZV4,   kGroupStrokeZV5,
-      kGroupShapeZV5,  kGroupStrokeZV6, kGroupShapeZV6};
+      kGroupStatus,    kGroupInfo,     kGroupStrokeZV0, kGroupPoints,    kGroupLastPoints,
+      kGroupShapeZV0,  kGroupStrokeZV1, kGroupShapeZV1, kGroupStrokeZV2, kGroupShapeZV2,
+      kGroupStrokeZV4, kGroupShapeZV4, kGroupStrokeZV5, kGroupShapeZV5,  kGroupStrokeZV6,
+      kGroupShapeZV6};
   const auto in = [](const auto& list, int g) {
     return std::find(std::begin(list), std::end(list), g) != std::end(list);
   };
@@ -933,7 +941,16 @@ TEST(CommandUnits, EveryCataloguedCommandPacketHasARow) {
       const bool known = getPacketRule(uint8_t(g), uint8_t(c), rule);
       const SCommandUnit* u = findCommandUnit(uint8_t(g), uint8_t(c));
       SCOPED_TRACE(std::to_string(g) + "," + std::to_string(c));
-      if (in(commandGroups, g)) {
+      if (in(filterGroups, g)) {
+        // A block packet's length is in its head: the catalogue knows every code of it.
+        if (g == kGroupFilterBlock) {
+          EXPECT_TRUE(known);
+        } else {
+          EXPECT_EQ(u != nullptr, known)
+              << (known ? "a catalogued filter packet without a row" : "a row the catalogue does not know");
+        }
+        walked += u != nullptr;
+      } else if (in(commandGroups, g)) {
         // The document's begin and end markers frame a recording; they are no command.
         if (g == kGroupDocument && (c == kCodeBegin || c == kCodeEnd)) {
           EXPECT_TRUE(known);
@@ -977,6 +994,8 @@ TEST(CommandUnits, EachCommandRecordsItsRowsPacketReplaysAndUndoesInStep) {
       continue;
     // The ruler commands change no layer: their own table test (ruler_units_test.cpp).
     if (u.group == kGroupRuler) continue;
+    // The filters run on a picture of their own: below.
+    if (u.group >= kGroupFilter0 && u.group <= kGroupFilterBlock) continue;
     // A new document keeps no undo record (paper_create_units_test.cpp).
     if (u.group == kGroupDocument && (u.code == kDocCreate || u.code == kDocCreateEx)) continue;
     SCOPED_TRACE(std::string(u.name) + " " + std::to_string(u.group) + "," + std::to_string(u.code));
@@ -1012,6 +1031,144 @@ TEST(CommandUnits, EachCommandRecordsItsRowsPacketReplaysAndUndoesInStep) {
     EXPECT_EQ(zvtest::hashDoc(live.p, false), hashBefore);
     ASSERT_TRUE(live.redo());
     EXPECT_EQ(properties(live.p), after);
+  }
+}
+
+namespace {
+
+// The unit that plays a row's record, and the group it travels in.
+std::pair<uint8_t, TUnitPlay> filterUnitOf(const SFilterInfo& f) {
+  switch (f.record) {
+    case eFltRecord::none:
+      return {kGroupFilter0, &CFilterParamsUnit<0>::play};
+    case eFltRecord::obj2:
+      return {kGroupFilter2, &CFilterParamsUnit<2>::play};
+    case eFltRecord::obj4:
+      return {kGroupFilter4, &CFilterParamsUnit<4>::play};
+    case eFltRecord::obj6:
+      return {kGroupFilter6, &CFilterParamsUnit<6>::play};
+    case eFltRecord::light:
+      return {kGroupFilterBlock, &CFilterLightingUnit::play};
+    case eFltRecord::floor:
+      return {kGroupFilterBlock, &CFilterFloorUnit::play};
+    case eFltRecord::block:
+      if (f.replay.form == eFltReplayForm::customWeights) return {kGroupFilterBlock, &CFilterCustomUnit::play};
+      if (f.replay.form == eFltReplayForm::gradientRecord)
+        return {kGroupFilterBlock, &CFilterGradientMapUnit::play};
+      break;
+  }
+  return {0, nullptr};
+}
+
+bool isFilterGroup(uint8_t g) {
+  return g == kGroupFilter0 || g == kGroupFilter2 || g == kGroupFilter4 || g == kGroupFilter6 ||
+         g == kGroupFilterBlock;
+}
+
+// A row's record with every key moved off its default (flags on), as a dialog would give.
+SFltRecord movedValues(const SFilterInfo& f) {
+  SFltRecord r = initialFilterValues(f);
+  uint32_t colour = 0xFF2060C0u;
+  for (const SFltKey& k : f.keys) {
+    // Five sixteenths of the way: no whole number of turns for an angle, no gamma of 1;
+    // colours opaque and each another.
+    double v = k.kind == eFltKeyKind::flag ? 1 : k.min + (k.max - k.min) * 0.3125;
+    if (k.kind == eFltKeyKind::uint32) {
+      v = colour;
+      colour += 0x00705030u;
+    }
+    std::string why;
+    EXPECT_TRUE(setFilterKey(f, r, k.name,
+                             k.kind == eFltKeyKind::float32 ? std::to_string(v) : std::to_string(int64_t(v)), why))
+        << f.name << ": " << why;
+  }
+  return r;
+}
+
+}  // namespace
+
+// The filter rows against the filter table: every code it has a row for (the older rows
+// and those only recordings hold included) plays from the unit of its record's form, in
+// the group that form travels in, and no other filter row exists.
+TEST(CommandUnits, EachFilterCodeHasTheRowOfItsRecordsFormAndNoOther) {
+  std::set<std::pair<int, int>> expected;
+  for (int c = 0; c < 256; ++c) {
+    const SFilterInfo* f = findFilterByCode(uint8_t(c));
+    if (!f) continue;
+    SCOPED_TRACE(std::string(f->name) + " " + std::to_string(c));
+    const auto [group, play] = filterUnitOf(*f);
+    ASSERT_NE(play, nullptr) << "a record form without a unit";
+    const SCommandUnit* u = findCommandUnit(group, uint8_t(c));
+    ASSERT_NE(u, nullptr);
+    EXPECT_EQ(u->play, play);
+    expected.insert({group, c});
+  }
+  for (const SFilterInfo& f : filterTable())
+    EXPECT_EQ(expected.count({int(filterUnitOf(f).first), int(f.code)}), 1u) << f.name;
+  for (const SCommandUnit& u : commandUnits())
+    if (isFilterGroup(u.group)) {
+      EXPECT_EQ(expected.count({u.group, u.code}), 1u) << "a filter row no filter has: " << int(u.group) << ","
+                                                       << int(u.code);
+    }
+}
+
+// Each filter row's command (or, for a code only recordings hold, its replay entry
+// recording again) writes the row's packet, replays from the recording to the same
+// picture, and undoes and redoes with its event, on a picture every filter changes.
+TEST(CommandUnits, EachFilterRecordsItsRowsPacketReplaysAndUndoesInStep) {
+  const SFilterInfo* plasma = findFilter("plasma");
+  ASSERT_NE(plasma, nullptr);
+  const auto inTable = [](const SFilterInfo* f) {
+    return std::any_of(filterTable().begin(), filterTable().end(), [&](const SFilterInfo& r) { return &r == f; });
+  };
+  for (const SCommandUnit& u : commandUnits()) {
+    if (!isFilterGroup(u.group)) continue;
+    const SFilterInfo* f = findFilterByCode(u.code);
+    ASSERT_NE(f, nullptr);
+    // Recorded under the code they grew into (FilterReplay's tests replay them).
+    if (f->replay.as >= 0 || u.code == kFltFloorOld) continue;
+    SCOPED_TRACE(std::string(f->name) + " " + std::to_string(u.group) + "," + std::to_string(u.code));
+    Live live;
+    TPaper& p = live.p;
+    // Plasma in colour: a picture every filter changes.
+    ASSERT_TRUE(doFilterWith(p, p.FlowImage(), 1, *plasma, initialFilterValues(*plasma)));
+    const uint64_t before = zvtest::hashDoc(p, false);
+    const int32_t undos = p.getUndoMngr()->getUndoCnt();
+    const uint32_t events = p.getEventRecorder()->EventCount();
+    if (u.code == kFltCustom) {
+      ASSERT_TRUE(doFilterCustom55(p, p.FlowImage(), 1, initialCustom55Values()));
+    } else if (u.code == kFltGradientMap) {
+      CColorSlotGroup grad;
+      grad.setColor(0, 0xFF0000FFu, 255, 65536);
+      grad.setColor(1, 0xFF00FF00u, 255, 65536);
+      grad.refresh();
+      ASSERT_TRUE(doFilterGradateMap(p, p.FlowImage(), 1, grad, true));
+    } else if (inTable(f)) {
+      ASSERT_TRUE(doFilterWith(p, p.FlowImage(), 1, *f, movedValues(*f)));
+    } else {
+      const SFltRecord r = movedValues(*f);
+      uint32_t d[6] = {};
+      std::memcpy(d, r.bytes, size_t(r.len));
+      std::string why;
+      ASSERT_TRUE(eventFilterReplay(p, p.FlowImage(), 1, u.group, u.code, d, false, true, nullptr, &why)) << why;
+    }
+    const uint64_t after = zvtest::hashDoc(p, false);
+    EXPECT_NE(after, before);
+    EXPECT_EQ(p.getUndoMngr()->getUndoCnt(), undos + 1);
+    EXPECT_EQ(p.getEventRecorder()->EventCount(), events + 1);
+    const SPacket last = lastPacket(p);
+    EXPECT_EQ(last.head.group, u.group);
+    EXPECT_EQ(last.head.code, u.code);
+    EXPECT_GE(last.body.size(), u.layoutSize);
+
+    Replay r(bytesOf(p), p.getEventRecorder()->EventCount());
+    ASSERT_EQ(r.run(), "");
+    EXPECT_EQ(zvtest::hashDoc(r.paper), zvtest::hashDoc(p));
+
+    ASSERT_TRUE(live.undo());
+    EXPECT_EQ(zvtest::hashDoc(p, false), before);
+    ASSERT_TRUE(live.redo());
+    EXPECT_EQ(zvtest::hashDoc(p, false), after);
   }
 }
 

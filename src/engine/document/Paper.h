@@ -1611,9 +1611,12 @@ class TPaper : public IUndoPaperHost, public TPenDocument, public IEventSource {
   // Makes the entry at idx active again after a change of the list.
   void reactivate(TFlowImage* flow, int32_t idx);
 
- private:
-  // The document's facets as the command units reach them.
+ public:
+  // The document's facets as the command units reach them (the filters' entry points,
+  // which are not members, hand them over too).
   SDocFacets facets();
+
+ private:
   // Records through rec (when the recorder records), then pushes through push (when the
   // document keeps undo); a refused push takes the event back.
   bool recordAndPush(const std::function<bool()>& rec, const std::function<bool()>& push);

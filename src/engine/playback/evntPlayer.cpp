@@ -395,7 +395,7 @@ bool CEventPlayer::dispatch(const TRec& r) {
       case kGroupFilter4:
       case kGroupFilter6:
       case kGroupFilterBlock:
-        return playFilter(r);
+        return playFilterWithoutUnit(r);
       default:
         return unknown(r);
     }

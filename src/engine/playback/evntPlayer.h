@@ -258,9 +258,10 @@ class CEventPlayer : public CEventMngr, public IUnitPlayer {
   std::vector<std::vector<uint8_t>> takeTextChars() override;
   bool textCharsOf(const std::vector<std::vector<uint8_t>>& items, std::vector<STextCharRecord>& chars) override;
   SPendingText takePendingText() override;
+  std::shared_ptr<TMTC> takeFloorTexture(int slot) override;
+  bool showsWarnings() const override { return !m_batch; }
   void preparePenPixelPut() override;
-  bool playFilter(const TRec& r);
-  bool playFloor(const TRec& r, int32_t idx, TFlowImage* flow);
+  bool playFilterWithoutUnit(const TRec& r);
 
   // Status records by kind, one per row of the status table (StatusTable.cpp).
   // Application and paper state.

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -73,6 +74,10 @@ class CFlt4Core {
   bool EventFilter(const SFltCustom& c);
 
   bool PushUndo();
+  // The filter step over obj (the kernel's record of len bytes) that the filter units run:
+  // filter, refresh, and when Push is set record the event through pushEvent and push the
+  // undo record, both or neither.
+  bool step(const void* obj, int32_t len, const std::function<bool()>& pushEvent);
 
   TPaper* paper() const { return FPaper; }
   TFlowImage* FlowImage() const { return FFlowImage; }
@@ -101,7 +106,6 @@ class CFlt4Core {
  private:
   void InitParams();
   bool makeParams(sFlt4Params& p, const sRect* viewRect) const;
-  bool step(const void* obj, int32_t len, const std::function<bool()>& pushEvent);
   void restoreBackup();
   // Keeps the layer's reduced levels for a revert and the undo record, once: copied, or
   // with take moved out of the layer (its levels are then empty until rebuilt).
@@ -173,6 +177,22 @@ class IFilterWindow {
   virtual bool floorCommand(TPaper& paper, TFlowImage* flow, int32_t idx, bool useLast);
 };
 IFilterWindow& headlessFilterWindow();
+
+// A reference to the step a filter command runs over its core: nothing when it did not
+// run (a dialog cancelled), else whether the filter went through. Held by reference, so
+// that handing it over takes no memory before the frame's guard.
+struct SFilterStepRef {
+  const void* fn;
+  std::optional<bool> (*call)(const void* fn, CFlt4Core& core);
+  template <class F>
+  SFilterStepRef(const F& f)  // NOLINT: made from the command's lambda where it is passed
+      : fn(&f), call([](const void* p, CFlt4Core& core) { return (*static_cast<const F*>(p))(core); }) {}
+};
+// The frame of every filter command: the edit allowed, the core over the layer with
+// kernel, the step, and the merge with the modified mark after; what runs short of memory
+// or throws is told (nothing reaches the caller) and the command is false.
+bool runFilterFrame(TPaper& paper, TFlowImage* flow, int32_t idx, IFilterWindow& win, fptrFilter4 kernel,
+                    SFilterStepRef step);
 
 // One filter command of the menu on layer idx. useLast: take the last-used values
 // without a dialog (a plain Repeat). False when the edit may not run, the core cannot

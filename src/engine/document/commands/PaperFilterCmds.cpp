@@ -5,9 +5,11 @@
 #include <cstring>
 #include <mutex>
 #include <new>
+#include <optional>
 
 #include "document/Paper.h"
 #include "document/commands/PaperFilter.h"
+#include "document/units/FilterUnits.h"
 #include "events/packetCodes.h"
 #include "filters/FilterCodes.h"
 #include "filters/Lighting.h"
@@ -41,6 +43,29 @@ IFilterWindow& headlessFilterWindow() {
   return w;
 }
 
+// ---- the frame every filter command runs in ----
+
+bool runFilterFrame(TPaper& paper, TFlowImage* flow, int32_t idx, IFilterWindow& win, fptrFilter4 kernel,
+                    SFilterStepRef step) {
+  if (!win.canAcceptEditCmd(paper) || !flow) return false;
+  try {
+    CFlt4Core core(&paper, flow, idx, kernel, true);
+    if (!core.CheckParams()) {
+      if (core.lackedMemory()) paper.err_memHandler();
+      return false;
+    }
+    const std::optional<bool> ok = step.call(step.fn, core);
+    if (!ok) return false;
+    if (!*ok && core.lackedMemory()) paper.err_memHandler();
+    return win.finishFilter(paper, *ok, core.UpdateRect());
+  } catch (const std::bad_alloc&) {
+    paper.err_memHandler();
+  } catch (const std::exception& e) {
+    paper.err_stdHandler(e.what());
+  }
+  return false;
+}
+
 // ---- Repeat ----
 
 namespace {
@@ -59,36 +84,19 @@ void remember(const SFilterInfo& f) {
   repeatState().last = &f;
 }
 
-// Steps 1 and 2 of the frame, then the record, then the step itself. `record` yields
-// the parameters (false: cancelled); `rememberIt` makes the filter the Repeat target.
-// (A callable of its own type: wrapping it would take memory before the guard below.)
+// The frame's step of a filter with a table row: the record (false: cancelled), the
+// layer's lock into it, the Repeat target, then the step under code.
 template <class Record>
 bool runCommand(TPaper& paper, TFlowImage* flow, int32_t idx, IFilterWindow& win, fptrFilter4 kernel,
                 uint8_t code, bool rememberIt, const SFilterInfo* f, const Record& record) {
-  if (!win.canAcceptEditCmd(paper)) return false;
-  bool ok = false;
-  try {
-    CFlt4Core core(&paper, flow, idx, kernel, true);
-    if (!core.CheckParams()) {
-      if (core.lackedMemory()) paper.err_memHandler();
-      return false;
-    }
+  return runFilterFrame(paper, flow, idx, win, kernel, [&](CFlt4Core& core) -> std::optional<bool> {
     SFltRecord rec;
-    if (!record(core, rec)) return false;
+    if (!record(core, rec)) return std::nullopt;
     if (f && f->lockByte >= 0 && f->lockByte < rec.len)
       rec.bytes[f->lockByte] = core.LayerData()->MaskProtected() ? 1 : 0;
     if (rememberIt && f) remember(*f);
-    ok = core.EventFilter(code, rec);
-    if (!ok && core.lackedMemory()) paper.err_memHandler();
-    win.finishFilter(paper, ok, core.UpdateRect());
-  } catch (const std::bad_alloc&) {
-    paper.err_memHandler();
-    return false;
-  } catch (const std::exception& e) {
-    paper.err_stdHandler(e.what());
-    return false;
-  }
-  return ok;
+    return core.EventFilter(code, rec);
+  });
 }
 
 // A filter's dialog over a previewing core of fn, which is reverted whatever the dialog
@@ -199,28 +207,16 @@ bool doEditDens2A(TPaper& paper, TFlowImage* flow, int32_t idx, uint32_t color, 
 bool doFilterGradateMap(TPaper& paper, TFlowImage* flow, int32_t idx, const CColorSlotGroup& gradient,
                         bool reverse, IFilterWindow& win) {
   const SFilterInfo* info = findFilterByCode(kFltGradientMap);
-  if (!info || !win.canAcceptEditCmd(paper)) return false;
-  try {
-    CFlt4Core core(&paper, flow, idx, gradientMapKernel, true);
-    if (!core.CheckParams()) {
-      if (core.lackedMemory()) paper.err_memHandler();
-      return false;
-    }
+  if (!info) return false;
+  return runFilterFrame(paper, flow, idx, win, gradientMapKernel, [&](CFlt4Core& core) -> std::optional<bool> {
     remember(*info);
     sFltObjGradientMap r;
     initFltObjGradientMap(r);
     r.crsg = const_cast<CColorSlotGroup*>(&gradient);
     r.reverse = reverse;
     r.protect = core.LayerData()->MaskProtected();
-    const bool ok = core.EventFilter(r);
-    if (!ok && core.lackedMemory()) paper.err_memHandler();
-    return win.finishFilter(paper, ok, core.UpdateRect());
-  } catch (const std::bad_alloc&) {
-    paper.err_memHandler();
-  } catch (const std::exception& e) {
-    paper.err_stdHandler(e.what());
-  }
-  return false;
+    return CFilterGradientMapUnit::apply(core, r);
+  });
 }
 
 bool doFilterGradateMap(TPaper& paper, TFlowImage* flow, int32_t idx, bool useLast, IFilterWindow& win) {
@@ -239,14 +235,8 @@ bool doFilterGradateMap(TPaper& paper, TFlowImage* flow, int32_t idx, bool useLa
 
 bool eventFilterGradateMap(TPaper& paper, TFlowImage* flow, int32_t idx, const CColorSlotGroup& gradient,
                            bool reverse, bool protect, bool push) {
-  CFlt4Core core(&paper, flow, idx, gradientMapKernel, push);
-  if (!core.CheckParams()) return core.countedLack(false);
-  sFltObjGradientMap r;
-  initFltObjGradientMap(r);
-  r.crsg = const_cast<CColorSlotGroup*>(&gradient);
-  r.reverse = reverse;
-  r.protect = protect;
-  return core.countedLack(core.EventFilter(r));
+  SDocFacets d = paper.facets();
+  return CFilterGradientMapUnit{flow, idx, &gradient, reverse, protect}.run(d, push);
 }
 
 namespace {
@@ -275,27 +265,15 @@ SFltCustom lastCustom55Values() {
 
 bool doFilterCustom55(TPaper& paper, TFlowImage* flow, int32_t idx, const SFltCustom& c, IFilterWindow& win) {
   const SFilterInfo* info = findFilterByCode(kFltCustom);
-  if (!info || !win.canAcceptEditCmd(paper)) return false;
-  try {
-    CFlt4Core core(&paper, flow, idx, custom55Kernel, true);
-    if (!core.CheckParams()) {
-      if (core.lackedMemory()) paper.err_memHandler();
-      return false;
-    }
+  if (!info) return false;
+  return runFilterFrame(paper, flow, idx, win, custom55Kernel, [&](CFlt4Core& core) -> std::optional<bool> {
     {
       std::lock_guard<std::mutex> g(gCustomLock);
       lastCustom() = c;
     }
     remember(*info);
-    const bool ok = core.EventFilter(c);
-    if (!ok && core.lackedMemory()) paper.err_memHandler();
-    return win.finishFilter(paper, ok, core.UpdateRect());
-  } catch (const std::bad_alloc&) {
-    paper.err_memHandler();
-  } catch (const std::exception& e) {
-    paper.err_stdHandler(e.what());
-  }
-  return false;
+    return CFilterCustomUnit::apply(core, c);
+  });
 }
 
 bool doFilterCustomCommand(TPaper& paper, TFlowImage* flow, int32_t idx, bool useLast, IFilterWindow& win) {
@@ -310,9 +288,8 @@ bool doFilterCustomCommand(TPaper& paper, TFlowImage* flow, int32_t idx, bool us
 }
 
 bool eventFilterCustom55(TPaper& paper, TFlowImage* flow, int32_t idx, const SFltCustom& c, bool push) {
-  CFlt4Core core(&paper, flow, idx, custom55Kernel, push);
-  if (!core.CheckParams()) return core.countedLack(false);
-  return core.countedLack(core.EventFilter(c));
+  SDocFacets d = paper.facets();
+  return CFilterCustomUnit{flow, idx, c}.run(d, push);
 }
 
 namespace {
@@ -409,117 +386,45 @@ bool doFilterRepeat(TPaper& paper, TFlowImage* flow, int32_t idx, bool useLast, 
 }
 
 // ---- replay ----
-
-namespace {
-
-// The recorded values against their ranges before a kernel sees them: a damaged record
-// must end the playback, not size a table or index one by a value no dialog gives. The
-// keys are those of the row the record replays as.
-bool recordInRange(const SFilterInfo& f, const SFltRecord& rec, std::string* why) {
-  std::string reason;
-  bool ok = true;
-  if (f.replay.form == eFltReplayForm::motionBlur && rec.len == 8 && rec.bytes[1] == 0) {
-    // The oldest motion blur: distance in byte 0, the angle a float in the second word.
-    float a;
-    std::memcpy(&a, rec.bytes + 4, 4);
-    ok = rec.bytes[0] <= 100 && std::isfinite(a) && std::fabs(a) <= 7.0f;
-    if (!ok) reason = "motion-blur: distance or angle out of range";
-  } else {
-    ok = filterRecordInRange(f, rec, reason);
-  }
-  if (!ok && why) *why = reason;
-  return ok;
-}
-
-uint8_t groupOfRecord(eFltRecord r) {
-  return r == eFltRecord::obj2   ? kGroupFilter2
-         : r == eFltRecord::obj4 ? kGroupFilter4
-         : r == eFltRecord::obj6 ? kGroupFilter6
-                                 : kGroupFilter0;
-}
-
-// The record the kernel of a replayed event takes, shaped as the row declares.
-SFltRecord replayedRecord(const SFilterInfo& f, const uint32_t d[6], bool protect, TPaper& paper) {
-  const SFltReplay& how = f.replay;
-  SFltRecord r;
-  if (how.form == eFltReplayForm::strokeColour) {
-    const TStroke* s = paper.getActiveStroke();
-    const uint32_t colour = s ? s->DrawColor() : 0xFF000000u;
-    std::memcpy(r.bytes, &colour, 4);
-    r.len = 8;
-    return r;
-  }
-  r.len = recordLength(f.record);
-  uint8_t in[24] = {};
-  std::memcpy(in, d, size_t(r.len));
-  uint32_t keep = how.keep;
-  if (how.form == eFltReplayForm::motionBlur)
-    keep = in[1] != 0 ? fltBytes(0, 4) : fltBytes(0, 2) | fltBytes(4, 4);
-  for (int32_t i = 0; i < r.len; ++i) {
-    if (keep >> i & 1) r.bytes[i] = in[i];
-    if (how.flagBytes >> i & 1) r.bytes[i] = in[i] != 0 ? 1 : 0;
-  }
-  for (int32_t w = 0; w < r.len / 4; ++w) {
-    uint32_t v;
-    std::memcpy(&v, in + 4 * w, 4);
-    if (how.flagWords >> w & 1) r.bytes[4 * w] = v != 0 ? 1 : 0;
-  }
-  // The lock is the player's (off for recordings before 2.07), not the recorded one.
-  if (how.lock && f.lockByte >= 0 && f.lockByte < r.len) r.bytes[f.lockByte] = protect ? 1 : 0;
-  return r;
-}
-
-}  // namespace
+// The entry points of recorded filters, each handing over to the unit of its packet.
 
 bool eventFilterLightingReplay(TPaper& paper, TFlowImage* flow, int32_t idx, uint8_t code,
                                const sFltObjComplex& c, bool push, std::string* why) {
-  if (code != kFltLightingOld && code != kFltLighting) return false;
-  if (!c.data || c.count < 1 || (code == kFltLighting && c.count != 1) || c.eachLen != sizeof(SFltLight) ||
-      uint32_t(c.allLen) != uint32_t(c.count) * c.eachLen)
-    return false;
-  const SFilterInfo* f = findFilterByCode(code);
-  if (!f) return false;
-  // Each light with the head's ambient colour and lightness, as the table's record.
-  for (uint16_t i = 0; i < c.count; ++i) {
-    SFltRecord rec;
-    rec.len = kLightingRecordLen;
-    std::memcpy(rec.bytes, &c.data0.bits, 4);
-    std::memcpy(rec.bytes + 4, &c.data1.bits, 4);
-    std::memcpy(rec.bytes + 8, c.data + size_t(i) * sizeof(SFltLight), sizeof(SFltLight));
-    std::string reason;
-    if (!filterRecordInRange(*f, rec, reason, true)) {
-      if (why) *why = reason;
-      return false;
-    }
-  }
-  CFlt4Core core(&paper, flow, idx, f->kernel, push);
-  if (!core.CheckParams()) return core.countedLack(false);
-  return core.countedLack(core.EventFilterComplex(code, c));
+  SDocFacets d = paper.facets();
+  return CFilterLightingUnit{flow, idx, code, &c}.run(d, push, why);
 }
+
+namespace {
+template <int N>
+bool replayParams(TPaper& paper, TFlowImage* flow, int32_t idx, uint8_t code, const uint32_t d[6], bool protect,
+                  bool push, bool* known, std::string* why) {
+  if (known) *known = CFilterParamsUnit<N>::rowOf(code) != nullptr;
+  CFilterParamsUnit<N> u;
+  u.flow = flow;
+  u.layer = idx;
+  u.code = code;
+  std::copy(d, d + 6, u.params.begin());
+  u.protect = protect;
+  SDocFacets facets = paper.facets();
+  return u.run(facets, push, why);
+}
+}  // namespace
 
 bool eventFilterReplay(TPaper& paper, TFlowImage* flow, int32_t idx, uint8_t group, uint8_t code,
                        const uint32_t d[6], bool protect, bool push, bool* known, std::string* why) {
-  // The lighting, the floor and the block records travel as blocks, with their own entries.
-  const SFilterInfo* f = findFilterByCode(code);
-  const bool has = f && f->record != eFltRecord::light && f->record != eFltRecord::floor &&
-                   f->record != eFltRecord::block && groupOfRecord(f->record) == group;
-  if (known) *known = has;
-  if (!has) return false;
-  const SFilterInfo* as = f->replay.as >= 0 ? findFilterByCode(uint8_t(f->replay.as)) : f;
-  if (!as) return false;
-  const SFltRecord r = replayedRecord(*f, d, protect, paper);
-  if (!recordInRange(*as, r, why)) return false;
-  CFlt4Core core(&paper, flow, idx, f->kernel, push);
-  // A filter short of memory is refused like any other; counted, its player can say why.
-  if (!core.CheckParams()) {
-    if (core.lackedMemory()) pixmem::noteFlatShortfall();
-    return false;
+  switch (group) {
+    case kGroupFilter0:
+      return replayParams<0>(paper, flow, idx, code, d, protect, push, known, why);
+    case kGroupFilter2:
+      return replayParams<2>(paper, flow, idx, code, d, protect, push, known, why);
+    case kGroupFilter4:
+      return replayParams<4>(paper, flow, idx, code, d, protect, push, known, why);
+    case kGroupFilter6:
+      return replayParams<6>(paper, flow, idx, code, d, protect, push, known, why);
+    default:
+      if (known) *known = false;
+      return false;
   }
-  const bool ok = core.EventFilter(as->code, r);
-  if (!ok && core.lackedMemory()) pixmem::noteFlatShortfall();
-  // Recorded again, the step is a command of its own: what it changed is the last update.
-  if (ok && push) paper.writeLastUpdateRect(core.UpdateRect());
-  return ok;
 }
 
 }  // namespace zv

@@ -9,9 +9,7 @@
 
 #include "document/Paper.h"
 #include "document/commands/PaperFilter.h"
-#include "document/units/FilterPackets.h"
-#include "files/FileText.h"
-#include "files/GradientSet.h"
+#include "document/units/FilterUnits.h"
 #include "filters/FilterCodes.h"
 #include "filters/FilterKernels.h"
 #include "filters/FilterUtil4.h"
@@ -334,16 +332,19 @@ bool CFlt4Core::Updates(const void* argp, int32_t args) {
 bool CFlt4Core::PushUndo() {
   if (!FPaper || !FBkupTC) return false;
   settleBackup();
-  CUndoHeld obj = CUndoHeld::own(FBkupTC.get());
   // The reduced levels go along: the record takes them over (a revert after a pushed
   // step no longer needs them).
-  CUndoHeld levels = CUndoHeld::ref(FBkupLevels.get());
-  if (!FPaper->pushUndo(obj, udcnImageFilter, FLayerIndex, FLayerData->undoUniqueID(), levels)) {
-    obj.detach();  // refused: the core keeps the backup
-    return false;
+  SFilterUndo undo(FLayerIndex, FLayerData->undoUniqueID(), std::move(FBkupTC), FBkupLevels.get());
+  bool pushed = false;
+  try {
+    pushed = undo.push(*FPaper);
+  } catch (...) {
+    FBkupTC = std::move(undo.pixels);
+    throw;
   }
-  (void)FBkupTC.release();  // the record owns it now
-  return true;
+  // Refused: the core keeps the backup.
+  if (!pushed) FBkupTC = std::move(undo.pixels);
+  return pushed;
 }
 
 bool CFlt4Core::step(const void* obj, int32_t len, const std::function<bool()>& pushEvent) {
@@ -428,105 +429,49 @@ bool CFlt4Core::step(const void* obj, int32_t len, const std::function<bool()>& 
   return true;
 }
 
+// The step under each form of the record, handed over to the unit of its packet.
+
 bool CFlt4Core::EventFilter(uint8_t code) {
-  return step(nullptr, 0, [&] {
-    return recordFilterPacket(*FPaper->getEventRecorder(), code, uint16_t(FLayerIndex),
-                              uint16_t(FPaper->getActiveMaskIndex()));
-  });
+  SFltRecord r;
+  return CFilterParamsUnit<0>::apply(*this, code, r);
 }
 
+namespace {
+template <int N, class Obj>
+bool paramsStep(CFlt4Core& core, uint8_t code, const Obj& o) {
+  SFltRecord r;
+  r.len = 4 * N;
+  std::memcpy(r.bytes, static_cast<const void*>(&o), size_t(r.len));
+  return CFilterParamsUnit<N>::apply(core, code, r);
+}
+}  // namespace
+
 bool CFlt4Core::EventFilter(uint8_t code, const sFltObj2& r) {
-  return step(&r, 8, [&] {
-    const uint32_t d[2] = {uint32_t(r.data0.all()), uint32_t(r.data1.all())};
-    return recordFilterPacket(*FPaper->getEventRecorder(), code, uint16_t(FLayerIndex),
-                              uint16_t(FPaper->getActiveMaskIndex()), d);
-  });
+  return paramsStep<2>(*this, code, r);
 }
 
 bool CFlt4Core::EventFilter(uint8_t code, const sFltObj4& r) {
-  return step(&r, 16, [&] {
-    const uint32_t d[4] = {uint32_t(r.data0.all()), uint32_t(r.data1.all()), uint32_t(r.data2.all()),
-                           uint32_t(r.data3.all())};
-    return recordFilterPacket(*FPaper->getEventRecorder(), code, uint16_t(FLayerIndex),
-                              uint16_t(FPaper->getActiveMaskIndex()), d);
-  });
+  return paramsStep<4>(*this, code, r);
 }
 
 bool CFlt4Core::EventFilter(uint8_t code, const sFltObj6& r) {
-  return step(&r, 24, [&] {
-    const uint32_t d[6] = {uint32_t(r.data0.all()), uint32_t(r.data1.all()), uint32_t(r.data2.all()),
-                           uint32_t(r.data3.all()), uint32_t(r.data4.all()), uint32_t(r.data5.all())};
-    return recordFilterPacket(*FPaper->getEventRecorder(), code, uint16_t(FLayerIndex),
-                              uint16_t(FPaper->getActiveMaskIndex()), d);
-  });
+  return paramsStep<6>(*this, code, r);
 }
 
 bool CFlt4Core::EventFilter(const sFltObjGradientMap& r) {
-  if (!r.crsg) return false;
-  // The gradient travels in the event as one record of the gradient set format.
-  TMemoryStream ms;
-  SGradAttr attr;
-  std::memcpy(&attr, r.attr, sizeof attr);
-  (void)WriteGradRecord(ms, *r.crsg, attr);
-  const int64_t n = ms.getSize();
-  return step(&r, kFltObjGradientMapLen, [&] {
-    if (n <= 0 || n > 0xFFFF) return false;
-    SEvFilterComplex h{};
-    h.layer = uint16_t(FLayerIndex);
-    h.select = uint16_t(FPaper->getActiveMaskIndex());
-    h.count = 1;
-    h.eachLen = h.allLen = uint16_t(n);
-    h.data[0] = uint32_t(r.crsg->SlotMaxIdx() + 1);
-    h.data[1] = uint32_t(r.reverse ? 1 : 0) | uint32_t(r.protect ? 1 : 0) << 8;
-    return recordFilterBlockPacket(*FPaper->getEventRecorder(), kFltGradientMap, h,
-                                   static_cast<const uint8_t*>(ms.Memory()));
-  });
+  return CFilterGradientMapUnit::apply(*this, r);
 }
 
 bool CFlt4Core::EventFilter(const SFltCustom& c) {
-  sFltObjComplex h;
-  initFltObjComplex(h, 1, uint16_t(sizeof c));
-  SFltCustom block = c;
-  h.data = reinterpret_cast<uint8_t*>(&block);
-  return step(&h, kFltObjComplexLen, [&] {
-    SEvFilterComplex e{};
-    e.layer = uint16_t(FLayerIndex);
-    e.select = uint16_t(FPaper->getActiveMaskIndex());
-    e.count = 1;
-    e.eachLen = e.allLen = uint16_t(sizeof block);
-    return recordFilterBlockPacket(*FPaper->getEventRecorder(), kFltCustom, e,
-                                   reinterpret_cast<const uint8_t*>(&block));
-  });
+  return CFilterCustomUnit::apply(*this, c);
 }
 
 bool CFlt4Core::EventFilterComplex(uint8_t code, const sFltObjComplex& c) {
-  if (c.allLen && !c.data) return false;
-  return step(&c, kFltObjComplexLen, [&] {
-    SEvFilterComplex e{};
-    e.layer = uint16_t(FLayerIndex);
-    e.select = uint16_t(FPaper->getActiveMaskIndex());
-    e.allLen = c.allLen;
-    e.count = c.count;
-    e.eachLen = c.eachLen;
-    const LDATA* v[8] = {&c.data0, &c.data1, &c.data2, &c.data3, &c.data4, &c.data5, &c.data6, &c.data7};
-    for (int i = 0; i < 8; ++i) e.data[i] = v[i]->bits;
-    return recordFilterBlockPacket(*FPaper->getEventRecorder(), code, e, c.data);
-  });
+  return CFilterLightingUnit::apply(*this, code, c);
 }
 
 bool CFlt4Core::EventFilterFloor(const SFltFloor& r) {
-  return step(&r, kFltFloorLen, [&] {
-    SFloorTexture t[2];
-    for (int i = 0; i < 2; ++i) {
-      if (!fltFloorUsesTexture(r.sfloor, i) || !r.stex[i].tc) continue;
-      t[i].image = r.stex[i].tc.get();
-      t[i].name = fileUtf8ToUtf16(r.stex[i].path);
-    }
-    uint8_t param[63];
-    std::memcpy(param, &r.sfloor, sizeof param);
-    return recordFloorFilterPacket(*FPaper->getEventRecorder(), uint16_t(FLayerIndex),
-                                   uint16_t(FPaper->getActiveMaskIndex()), param, t[0], t[1]);
-  });
+  return CFilterFloorUnit::apply(*this, r);
 }
 
 bool CFlt4Core::EventFilter(uint8_t code, const SFltRecord& r) {
@@ -534,39 +479,17 @@ bool CFlt4Core::EventFilter(uint8_t code, const SFltRecord& r) {
     case kFltFloorParamLen:
       // The floor with the layer's own picture on both planes: no texture travels.
       if (code != kFltFloor) return false;
-      return step(r.bytes, kFltFloorParamLen, [&] {
-        return recordFloorFilterPacket(*FPaper->getEventRecorder(), uint16_t(FLayerIndex),
-                                       uint16_t(FPaper->getActiveMaskIndex()), r.bytes, SFloorTexture{},
-                                       SFloorTexture{});
-      });
-    case kLightingRecordLen: {
-      // The ambient colour and the lightness travel in the head, the light as the block.
-      sFltObjComplex c;
-      initFltObjComplex(c, 1, uint16_t(sizeof(SFltLight)));
-      SFltLight light;
-      std::memcpy(&light, r.bytes + 8, sizeof light);
-      std::memcpy(&c.data0.bits, r.bytes, 4);
-      std::memcpy(&c.data1.bits, r.bytes + 4, 4);
-      c.data = reinterpret_cast<uint8_t*>(&light);
-      return EventFilterComplex(code, c);
-    }
+      return CFilterFloorUnit::applyParams(*this, r.bytes);
+    case kLightingRecordLen:
+      return CFilterLightingUnit::apply(*this, code, r);
     case 0:
-      return EventFilter(code);
-    case 8: {
-      sFltObj2 o;
-      std::memcpy(static_cast<void*>(&o), r.bytes, 8);
-      return EventFilter(code, o);
-    }
-    case 16: {
-      sFltObj4 o;
-      std::memcpy(static_cast<void*>(&o), r.bytes, 16);
-      return EventFilter(code, o);
-    }
-    case 24: {
-      sFltObj6 o;
-      std::memcpy(static_cast<void*>(&o), r.bytes, 24);
-      return EventFilter(code, o);
-    }
+      return CFilterParamsUnit<0>::apply(*this, code, r);
+    case 8:
+      return CFilterParamsUnit<2>::apply(*this, code, r);
+    case 16:
+      return CFilterParamsUnit<4>::apply(*this, code, r);
+    case 24:
+      return CFilterParamsUnit<6>::apply(*this, code, r);
     default:
       return false;
   }

@@ -1,9 +1,11 @@
 // The floor filter's command and the replay of floor records by their version.
 #include <cstring>
 #include <new>
+#include <optional>
 
 #include "document/Paper.h"
 #include "document/commands/PaperFilter.h"
+#include "document/units/FilterUnits.h"
 #include "document/layers/Layer.h"
 #include "filters/FilterCodes.h"
 #include "pixels/mask2.h"
@@ -27,47 +29,31 @@ std::shared_ptr<TMTC> floorSubstituteTexture(TPaper& paper, TFlowImage* flow, in
   return t;
 }
 
-namespace {
-fptrFilter4 floorKernelOf(uint8_t version) {
-  return version > 2 ? floorKernel : version >= 1 ? floorKernelV1 : floorKernelV0;
-}
-}  // namespace
-
 bool doFilterFloor(TPaper& paper, TFlowImage* flow, int32_t idx, const SFltFloor* given, IFilterWindow& win) {
-  if (!win.canAcceptEditCmd(paper)) return false;
-  try {
-    if (!flow) return false;
-    SFltFloor r;
-    if (given) r = *given;
-    CFlt4Core core(&paper, flow, idx, floorKernelOf(r.sfloor.version), true);
-    if (!core.CheckParams() || !flow->Image()) {
-      if (core.lackedMemory()) paper.err_memHandler();
-      return false;
-    }
-    if (!given) LoadLastFloorParams(r, *flow->Image(), core.maskRect(), paper.PaperDPI());
-    // What the recording carries is what runs: a loaded texture goes in at the size the
-    // player gives it, and a texture that does not travel is the player's substitute.
-    std::shared_ptr<TMTC> sub;
-    for (int i = 0; i < 2; ++i) {
-      SFltTexture& t = r.stex[i];
-      if (fltFloorUsesTexture(r.sfloor, i) && t.tc) {
-        if (r.sfloor.version != 0 && (t.tc->width() != kFloorTextureSize || t.tc->height() != kFloorTextureSize))
-          t.tc = makeFloorTexture(*t.tc, rectOfSize(t.tc->size()));
-        continue;
-      }
-      if (!sub) sub = floorSubstituteTexture(paper, flow, idx, r.sfloor.version);
-      t.tc = sub;
-    }
-    if (const SFilterInfo* f = findFilter("floor")) rememberRepeatFilter(*f);
-    const bool ok = core.EventFilterFloor(r);
-    if (!ok && core.lackedMemory()) paper.err_memHandler();
-    return win.finishFilter(paper, ok, core.UpdateRect());
-  } catch (const std::bad_alloc&) {
-    paper.err_memHandler();
-  } catch (const std::exception& e) {
-    paper.err_stdHandler(e.what());
-  }
-  return false;
+  SFltFloor r;
+  if (given) r = *given;
+  return runFilterFrame(paper, flow, idx, win, CFilterFloorUnit::kernelOf(r.sfloor.version),
+                        [&](CFlt4Core& core) -> std::optional<bool> {
+                          if (!flow->Image()) return std::nullopt;
+                          if (!given) LoadLastFloorParams(r, *flow->Image(), core.maskRect(), paper.PaperDPI());
+                          // What the recording carries is what runs: a loaded texture goes in at
+                          // the size the player gives it, and a texture that does not travel is
+                          // the player's substitute.
+                          std::shared_ptr<TMTC> sub;
+                          for (int i = 0; i < 2; ++i) {
+                            SFltTexture& t = r.stex[i];
+                            if (fltFloorUsesTexture(r.sfloor, i) && t.tc) {
+                              if (r.sfloor.version != 0 &&
+                                  (t.tc->width() != kFloorTextureSize || t.tc->height() != kFloorTextureSize))
+                                t.tc = makeFloorTexture(*t.tc, rectOfSize(t.tc->size()));
+                              continue;
+                            }
+                            if (!sub) sub = floorSubstituteTexture(paper, flow, idx, r.sfloor.version);
+                            t.tc = sub;
+                          }
+                          if (const SFilterInfo* f = findFilter("floor")) rememberRepeatFilter(*f);
+                          return CFilterFloorUnit::apply(core, r);
+                        });
 }
 
 bool IFilterWindow::floorCommand(TPaper& paper, TFlowImage* flow, int32_t idx, bool) {
@@ -75,13 +61,8 @@ bool IFilterWindow::floorCommand(TPaper& paper, TFlowImage* flow, int32_t idx, b
 }
 
 bool eventFilterFloorOld(TPaper& paper, TFlowImage* flow, int32_t idx, bool push, const SFltFloor& r) {
-  const uint8_t v = r.sfloor.version;
-  CFlt4Core core(&paper, flow, idx, floorKernelOf(v), push);
-  if (!core.CheckParams()) return core.countedLack(false);
-  // The whole step even when nothing is recorded: the layer's reduced levels, preview and
-  // the flow must follow the filtered pixels, or what is drawn next starts from the old
-  // ones (and its undo would take the filter away).
-  return core.countedLack(core.EventFilterFloor(r));
+  SDocFacets d = paper.facets();
+  return CFilterFloorUnit{flow, idx, &r}.run(d, push);
 }
 
 }  // namespace zv

@@ -33,6 +33,7 @@ class CLayerMngr;
 class CUndoMngrEx;
 class CEventRecorder;
 class TFlowImage;
+class TMTC;
 class TStroke;
 class CPat8;
 struct SEvRulerAttr;
@@ -232,6 +233,12 @@ class IUnitPlayer {
   // The pending text, taken: its new layer and characters are used up whatever the text
   // packet's command does.
   virtual SPendingText takePendingText() = 0;
+  // The texture received in a status record in front of a floor packet (slot 0 the
+  // ceiling's, 1 the floor's), built and taken: a floor uses both up whatever it does.
+  // Null for one not received or not buildable.
+  virtual std::shared_ptr<TMTC> takeFloorTexture(int slot) = 0;
+  // Whether the replay shows its warnings (a batch run shows none).
+  virtual bool showsWarnings() const = 0;
 };
 // The player replaying into paper; null when none does.
 IUnitPlayer* unitPlayer(TPaper& paper);

@@ -2,8 +2,8 @@
 // filter went through, then its parameters by their count (groups kGroupFilter0 to
 // kGroupFilter6), or a parameter block (kGroupFilterBlock). Each ends the event after the
 // whole status; the code names the filter and the catalogue its record, so a code with
-// another record is refused with nothing written. The player replays them from the filter
-// table, not from the command table.
+// another record is refused with nothing written. The filter units (FilterUnits.h) write
+// their packets here; the player finds them in the command table.
 #pragma once
 #include <cstdint>
 #include <span>
