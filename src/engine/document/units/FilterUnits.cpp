@@ -188,7 +188,9 @@ bool CFilterParamsUnit<N>::run(SDocFacets& d, bool undo, std::string* why) const
     if (core.lackedMemory()) pixmem::noteFlatShortfall();
     return false;
   }
-  const bool ok = apply(core, as->code, r);
+  // Under the code it replays as, in the form of that code's record (the oldest density
+  // to transparency has none and records the pen's colour in two words).
+  const bool ok = core.EventFilter(as->code, r);
   if (!ok && core.lackedMemory()) pixmem::noteFlatShortfall();
   // Recorded again, the step is a command of its own: what it changed is the last update.
   if (ok && undo) d.paper.writeLastUpdateRect(core.UpdateRect());
