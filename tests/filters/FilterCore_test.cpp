@@ -807,7 +807,8 @@ TEST(FilterCore, AWholeLayerTablePassRefusedOrAfterAPreviewLeavesTheRightBytes) 
   {
     junkKeptBlocks(d.layer());
     CFlt4Core core(d.paper.get(), d.flow(), d.idx, filter("levels").kernel, true);
-    sFltObj2 wrong;
+    SFltRecord wrong;  // two words where the levels take six
+    wrong.len = 8;
     EXPECT_FALSE(core.EventFilter(60, wrong));
   }
   EXPECT_TRUE(levelBytes(d.layer()) == before);

@@ -56,22 +56,11 @@ class CFlt4Core {
   // One complete filter step under an event code: filter, refresh, and when Push is set
   // record the event and push the undo record, both or neither. A kernel that fails or
   // throws leaves the layer as the backup holds it, with no event and no undo.
+  // The record's form by its length: 0, 8, 16 or 24 bytes the parameter words, 63 the
+  // floor's parameters (code 99 only), 64 the lighting record (recorded as a block of one
+  // light). The other forms run through their units (document/units/FilterUnits.h).
   bool EventFilter(uint8_t code);
-  bool EventFilter(uint8_t code, const sFltObj2& r);
-  bool EventFilter(uint8_t code, const sFltObj4& r);
-  bool EventFilter(uint8_t code, const sFltObj6& r);
-  // A record of 0, 8, 16, 24 or 64 bytes, by its length (64: the lighting record,
-  // recorded as a complex event of one light).
   bool EventFilter(uint8_t code, const SFltRecord& r);
-  // A complex block (group 38): the kernel gets the block, the event its head values and
-  // the allLen bytes its data points to.
-  bool EventFilterComplex(uint8_t code, const sFltObjComplex& c);
-  // The floor (code 99): the loaded textures go first as image records, then the record.
-  bool EventFilterFloor(const SFltFloor& r);
-  // The gradient map: recorded as a complex event of code 54 carrying the gradient.
-  bool EventFilter(const sFltObjGradientMap& r);
-  // The custom 5 x 5: recorded as a complex event of code 51 carrying the 108-byte block.
-  bool EventFilter(const SFltCustom& c);
 
   bool PushUndo();
   // The filter step over obj (the kernel's record of len bytes) that the filter units run:

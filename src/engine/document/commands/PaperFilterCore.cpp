@@ -436,44 +436,6 @@ bool CFlt4Core::EventFilter(uint8_t code) {
   return CFilterParamsUnit<0>::apply(*this, code, r);
 }
 
-namespace {
-template <int N, class Obj>
-bool paramsStep(CFlt4Core& core, uint8_t code, const Obj& o) {
-  SFltRecord r;
-  r.len = 4 * N;
-  std::memcpy(r.bytes, static_cast<const void*>(&o), size_t(r.len));
-  return CFilterParamsUnit<N>::apply(core, code, r);
-}
-}  // namespace
-
-bool CFlt4Core::EventFilter(uint8_t code, const sFltObj2& r) {
-  return paramsStep<2>(*this, code, r);
-}
-
-bool CFlt4Core::EventFilter(uint8_t code, const sFltObj4& r) {
-  return paramsStep<4>(*this, code, r);
-}
-
-bool CFlt4Core::EventFilter(uint8_t code, const sFltObj6& r) {
-  return paramsStep<6>(*this, code, r);
-}
-
-bool CFlt4Core::EventFilter(const sFltObjGradientMap& r) {
-  return CFilterGradientMapUnit::apply(*this, r);
-}
-
-bool CFlt4Core::EventFilter(const SFltCustom& c) {
-  return CFilterCustomUnit::apply(*this, c);
-}
-
-bool CFlt4Core::EventFilterComplex(uint8_t code, const sFltObjComplex& c) {
-  return CFilterLightingUnit::apply(*this, code, c);
-}
-
-bool CFlt4Core::EventFilterFloor(const SFltFloor& r) {
-  return CFilterFloorUnit::apply(*this, r);
-}
-
 bool CFlt4Core::EventFilter(uint8_t code, const SFltRecord& r) {
   switch (r.len) {
     case kFltFloorParamLen:
