@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <climits>
 #include <cstring>
 #include <cstdio>
@@ -1372,6 +1373,41 @@ TEST(FilterTable, TheCatalogueAndTheRecorderCarryTheCodesOfTheRowsAndNoOthers) {
     const uint8_t data[4] = {};
     const bool block = f && (f->record == eFltRecord::light || f->record == eFltRecord::block);
     EXPECT_EQ(recordFilterBlockPacket(rec, uint8_t(c), head, data), block);
+  }
+}
+
+// What a row tells its dialog of a key names keys of the same row and controls the key can
+// take: a misspelt key would leave a box that turns nothing on, and a radio pair or a
+// check over a key wider than a bit would record values no button shows.
+TEST(FilterTable, EachKeysDialogShowNamesKeysOfItsRowAndFitsTheKey) {
+  std::vector<const SFilterInfo*> rows;
+  for (const SFilterInfo& f : filterTable()) rows.push_back(&f);
+  for (const SFilterInfo* f : menuFilters()) rows.push_back(f);
+  for (const SFilterInfo* f : rows) {
+    const auto has = [f](const char* name) {
+      return std::any_of(f->keys.begin(), f->keys.end(),
+                         [name](const SFltKey& k) { return std::strcmp(k.name, name) == 0; });
+    };
+    for (const SFltKey& k : f->keys) {
+      SCOPED_TRACE(std::string(f->name) + "." + k.name);
+      const SFltKeyShow& s = k.show;
+      if (s.enables) {
+        EXPECT_TRUE(has(s.enables));
+      }
+      if (s.fromZero) {
+        EXPECT_TRUE(has(s.fromZero));
+      }
+      const bool twoWay = s.control == eFltKeyControl::radioPair || s.control == eFltKeyControl::check;
+      if (twoWay || s.enables || s.fromZero) {
+        EXPECT_TRUE(k.kind == eFltKeyKind::flag || (k.min == 0 && k.max == 1));
+      }
+      if (s.control == eFltKeyControl::radioPair) {
+        EXPECT_TRUE(s.caption && s.caption2);
+      }
+      if (!std::isnan(s.lo) && !std::isnan(s.hi)) {
+        EXPECT_LT(s.lo, s.hi);
+      }
+    }
   }
 }
 

@@ -28,6 +28,7 @@
 #include "document/units/LayerPlaceUnits.h"
 #include "document/units/LayerPropertyUnits.h"
 #include "document/units/unitPackets.h"
+#include "events/commandPackets.h"
 #include "events/evnt.h"
 #include "events/evntCodes.h"
 #include "filters/FilterTable.h"
@@ -858,8 +859,8 @@ TEST(CommandUnits, EveryRowIsACataloguedPacketWithItsUnitsLayout) {
 
 // The command table against the statistics codes the event list counts packets by. A
 // unit's packet counts as a code, but for those listed: the statistics have no code for
-// them. A packet that counts is one a unit holds, but for the frame of every event, which
-// the player reads itself. The point packets count as strokes and the filters by their
+// them. A declared command packet is one a unit holds, but for the frame of every event,
+// which the player reads itself. The point packets count as strokes and the filters by their
 // filter table row, so a row in their groups of the statistics table would never be read;
 // status records count as nothing (their table is walked against the enable members in
 // the status table's test).
@@ -902,9 +903,9 @@ TEST(CommandUnits, EveryUnitsPacketCountsAsAStatisticsCodeAndEveryCountedPacketI
     EXPECT_EQ(PacketToStatCode(u.group, u.code) == ecNop, listed);
   }
   EXPECT_EQ(listedUnits, uncounted) << "a listed packet no unit holds";
-  const auto rows = packetStatRows();
+  const auto rows = commandPackets();
   ASSERT_FALSE(rows.empty());
-  for (const SPacketStatRow& r : rows) {
+  for (const SCommandPacket& r : rows) {
     SCOPED_TRACE(std::string(GetStatCodeIdent(r.stat)) + " " + std::to_string(r.group) + "," +
                  std::to_string(r.code));
     EXPECT_EQ(PacketToStatCode(r.group, r.code), r.stat);

@@ -6,6 +6,8 @@
 #include <initializer_list>
 #include <iterator>
 
+#include "events/commandPackets.h"
+
 namespace zv {
 
 namespace {
@@ -23,22 +25,9 @@ struct Range {
   constexpr Range(int a, int b) : lo(a), hi(b) {}
 };
 
-// A length field's place in its record; one past the byte a term can name stops the
-// build (the throw cannot be evaluated in a constant expression).
-constexpr uint8_t fieldAt(size_t off) {
-  if (off > 0xFF) throw "length field beyond the first 256 bytes";
-  return static_cast<uint8_t>(off);
-}
-// Terms of 16- and 32-bit length fields, at off, counting mult bytes each.
-constexpr SPacketLengthTerm W(size_t off, uint8_t mult = 1) {
-  return {fieldAt(off), 2, mult};
-}
-constexpr SPacketLengthTerm D(size_t off, uint8_t mult = 1) {
-  return {fieldAt(off), 4, mult};
-}
-constexpr SPacketLengthTerm None() {
-  return {0, 0, 0};
-}
+using packet_rows::D;
+using packet_rows::None;
+using packet_rows::W;
 
 // The groups that have rules: each has a table of its 256 codes.
 constexpr uint8_t kRuleGroups[] = {0,  1,  2,  4,  5,  6,  7,  8,  10, 12, 13, 14, 16, 17, 18, 20,
@@ -72,115 +61,66 @@ class RuleBook {
   constexpr void all(int g, uint16_t base, SPacketLengthTerm a = None()) { set(g, {Range(0, 255)}, base, a); }
 
   constexpr void build() {
-    // Group 0: status records and auxiliary data.
-    set(0, {0, 5, 46, 52, 53, 66, 67}, 12);
-    set(0, {1, 4, 57, 60, 69}, 16);
-    set(0, {2, 3, 8, 58, 70, {145, 158}, {160, 167}, {169, 178}}, 4);
-    set(0, {6, 9, 16, 17, 48, 50, 56, 64, 65, 68}, 8);
-    set(0, {12, 13}, 2);
-    set(0, {18}, 22);
-    set(0, {32}, 68);
-    set(0, {33}, 2, W(0));
-    set(0, {34}, 100);
-    set(0, {35}, 14);
-    set(0, {36, 38}, sizeof(SEvToneImage), D(offsetof(SEvToneImage, paddedLen)));
-    set(0, {37}, 20);
-    set(0, {40}, sizeof(SEvGradType), W(offsetof(SEvGradType, slotlen)));
-    set(0, {44, 74, 179}, sizeof(SEvNibImage), D(offsetof(SEvNibImage, paddedLen)));
-    set(0, {45, 75, 180}, 24);
-    set(0, {47, 96}, sizeof(SEvTextCharHead), W(offsetof(SEvTextCharHead, outlineLen)));
-    set(0, {71}, 32);
-    set(0, {80}, 10);
-    set(0, {97}, sizeof(SEvPastedLayer), D(offsetof(SEvPastedLayer, restLen)));
-    set(0, {128, 129}, sizeof(SEvImageHead), D(offsetof(SEvImageHead, restLen)));
-    set(0, {136}, sizeof(SEvColorRangeHead), D(offsetof(SEvColorRangeHead, blockLen)));
-    set(0, {144}, 1);
+    // Group 0: status records and auxiliary data, each the size of its record.
+    set(0, {kStAppStat}, sizeof(SEvAppStat));
+    set(0, {kStPaperStat}, sizeof(SEvPaperStat));
+    set(0, {kStPaperColor}, sizeof(SEvPaperColor));
+    set(0, {kStBgColor}, sizeof(SEvBgColor));
+    set(0, {kStGradPos}, sizeof(SEvGradPos));
+    set(0, {kStGradType}, sizeof(SEvGradType));
+    set(0, {kStMaskColor}, sizeof(SEvMaskColor));
+    set(0, {kStTarget}, sizeof(SEvTrgtObj));
+    set(0, {kStTargetEx}, sizeof(SEvTrgtObjEx));
+    set(0, {kStFlags}, sizeof(SEvFlags));
+    set(0, {kStPenFlags}, sizeof(SEvPenFlags));
+    set(0, {kStPenAttr}, sizeof(SEvPenAttr));
+    set(0, {kStPenSize}, sizeof(SEvPenSize));
+    set(0, {kStPenEffect}, sizeof(SEvPenEffect));
+    set(0, {kStFontAttrA}, sizeof(SEvFontAttrA));
+    set(0, {kStFontText}, sizeof(uint16_t), W(0));  // the text's length in bytes, then the text
+    set(0, {kStFontAttr}, sizeof(SEvFontAttr));
+    set(0, {kStTextLayer}, sizeof(SEvTextLayerNew));
+    set(0, {kStToneID}, sizeof(SEvToneID));
+    set(0, {kStPen4NibID, kStPen5NibID, kStBrush6NibID}, sizeof(SEvPen5ShapeID));
+    set(0, {kStTextData}, sizeof(SEvTextData));
+    set(0, {kStPen4Map, kStPen5Map}, sizeof(SEvPen4Map));
+    set(0, {kStPen4Color, kStPen5Color}, sizeof(SEvPen4Color));
+    set(0, {kStPen4Param, kStPen5Param}, sizeof(SEvPen4Param));
+    set(0, {kStPen4Attr, kStPen5Attr}, sizeof(SEvPen4Attr));
+    set(0, {kStPen4RenderMode, kStPen5RenderMode}, sizeof(SEvPen4RenderMode));
+    set(0, {kStPen4RenderParam, kStPen5RenderParam}, sizeof(SEvPen4RenderParam));
+    set(0, {kStPen4RenderOpt, kStPen5RenderOpt}, sizeof(SEvPen4RenderOpt));
+    set(0, {kStPen4StrokeParam}, sizeof(SEvPen4StrokeParam));
+    set(0, {kStPen5StrokeParam}, sizeof(SEvPen5StrokeParam));
+    set(0, {kStRulerAttr}, sizeof(SEvRulerAttr));
+    // The sixth generation's brush: a mode byte, then one 32-bit value a code.
+    set(0, {kStBrush6Mode}, sizeof(uint8_t));
+    set(0, {{kStBrush6First, kStBrush6Unused159 - 1}, {kStBrush6Unused159 + 1, kStBrush6Unused168 - 1},
+            {kStBrush6Unused168 + 1, kStBrush6Last}},
+        sizeof(uint32_t));
+    set(0, {kStToneImage, kStLayerPattern}, sizeof(SEvToneImage), D(offsetof(SEvToneImage, paddedLen)));
+    set(0, {kStGradient}, sizeof(SEvGradType), W(offsetof(SEvGradType, slotlen)));
+    set(0, {kStPen4NibImage, kStPen5NibImage, kStBrush6NibImage}, sizeof(SEvNibImage),
+        D(offsetof(SEvNibImage, paddedLen)));
+    set(0, {kStTextChar, kStTextLayerChar}, sizeof(SEvTextCharHead),
+        W(offsetof(SEvTextCharHead, outlineLen)));
+    set(0, {kStPastedLayer}, sizeof(SEvPastedLayer), D(offsetof(SEvPastedLayer, restLen)));
+    set(0, {kStTexture0, kStTexture1}, sizeof(SEvImageHead), D(offsetof(SEvImageHead, restLen)));
+    set(0, {kStColorRange}, sizeof(SEvColorRangeHead), D(offsetof(SEvColorRangeHead, blockLen)));
     // Group 1: information blocks, a leading byte length.
     all(1, 4, D(0));
-    // Group 2: document commands.
-    set(2, {0}, 16);
-    set(2, {1, {24, 27}}, 4);
-    set(2, {2, 3, 9, 12, {37, 39}}, 10);
-    set(2, {4, 5, 7, {16, 19}, {32, 35}, {40, 49}, 254, 255}, 0);
-    set(2, {6}, 18);
-    set(2, {8}, 28);
-    set(2, {10, 13}, 12);
-    set(2, {11, 36}, 20);
-    // Group 4: layer commands.
-    set(4, {0, 69, 176}, 14);
-    set(4, {{1, 5}, 8, 9, 24, 25, {32, 37}, 64, 65, 142, 143}, 4);
-    set(4, {6, 7, 10, {38, 41}, {48, 51}, 54, 55, 66, 73, 85, 86, 119}, 12);
-    set(4, {11, 14, 177}, sizeof(SEvLayerNewEx), W(offsetof(SEvLayerNewEx, captionLen)));
-    set(4, {12, 13, 67, 96}, 20);
-    set(4, {{16, 18}, 20, 52, 53}, 6);
-    set(4, {19, 26}, sizeof(SEvIndexPair), W(offsetof(SEvIndexPair, value)));
-    set(4, {21, 70}, 18);
-    set(4, {56, 57}, 34);
-    set(4, {68, 71}, 28);
-    set(4, {72}, sizeof(SEvPasteTextHead), D(offsetof(SEvPasteTextHead, length)));
-    set(4, {80}, sizeof(SEvFreeTransform), W(offsetof(SEvFreeTransform, count), sizeof(SEvPointF)));
-    set(4, {81}, sizeof(SEvLayersVisible), W(offsetof(SEvLayersVisible, count)));
-    set(4, {{112, 118}, 120, {132, 136}, 138, 140, {144, 150}}, sizeof(SEvLayersHead),
-        W(offsetof(SEvLayersHead, count), sizeof(uint16_t)));
-    set(4, {{128, 130}}, sizeof(SEvLayersMoveHead), W(offsetof(SEvLayersMoveHead, count), sizeof(uint16_t)));
-    set(4, {131}, sizeof(SEvFreeTransform), W(offsetof(SEvFreeTransform, count), sizeof(SEvPointF)),
-        W(offsetof(SEvFreeTransform, layerCount), sizeof(uint16_t)));
-    set(4, {160}, sizeof(SEvLayerProperties), W(offsetof(SEvLayerProperties, nameLen)));
-    // Group 5: layer groups.
-    set(5, {0, 1}, sizeof(SEvLayerGroupIn), D(offsetof(SEvLayerGroupIn, tableBytes)));
-    set(5, {8, {11, 13}, 16}, 12);
-    set(5, {9, 10}, 20);
-    // Group 6: fills and figures.
-    set(6, {4}, sizeof(SEvIndexPair), W(offsetof(SEvIndexPair, value), sizeof(SEvPointF)));
-    set(6, {{7, 9}}, 16);
-    set(6, {10, 17}, 24);
-    set(6, {11, 18}, sizeof(SEvFillPolygon), W(offsetof(SEvFillPolygon, count), sizeof(SEvPointF)));
-    set(6, {{0, 3}, 5, 6, 16, 21}, 22);
-    // Group 7: layer sets.
-    set(7, {1}, sizeof(SEvLayerNewEx), W(offsetof(SEvLayerNewEx, captionLen)));
-    set(7, {{2, 5}}, 12);
-    set(7, {16}, sizeof(SEvLayerNewEx), W(offsetof(SEvLayerNewEx, captionLen)),
-        W(offsetof(SEvLayerNewEx, layerCount), sizeof(uint16_t)));
-    // Group 8: layer masks.
-    set(8, {{1, 3}}, 6);
-    set(8, {{4, 8}}, 8);
-    set(8, {16}, 20);
-    // Group 10: selection masks.
-    set(10, {{0, 6}, 11, 20, 21}, 4);
-    set(10, {{7, 10}, 13, 14, {22, 26}, 34, 35}, 12);
-    set(10, {12, 15}, sizeof(SEvIndexPair), W(offsetof(SEvIndexPair, value)));
-    set(10, {16, 17, 19}, 22);
-    set(10, {18}, offsetof(SEvSelectPolygon, antiAlias),
-        W(offsetof(SEvSelectPolygon, count), sizeof(SEvPointF)));
-    set(10, {27}, 24);
-    set(10, {28}, sizeof(SEvSelectPolygon), W(offsetof(SEvSelectPolygon, count), sizeof(SEvPointF)));
-    set(10, {32}, 34);
-    set(10, {33}, sizeof(SEvFreeTransform), W(offsetof(SEvFreeTransform, count), sizeof(SEvPointF)));
-    // Group 12: pasted images.
-    set(12, {{0, 5}}, sizeof(SEvImageHead), D(offsetof(SEvImageHead, restLen)));
-    // Group 13: selection channels.
-    set(13, {0, 1, 4, 16, 17, 32}, sizeof(SEvChannel), D(offsetof(SEvChannel, paddedLen)));
-    set(13, {2, 3, 5}, sizeof(SEvChannelEx), D(offsetof(SEvChannelEx, paddedLen)));
-    set(13, {33}, sizeof(SEvChannelPaste), W(offsetof(SEvChannelPaste, titleLen)),
-        D(offsetof(SEvChannelPaste, paddedLen)));
-    // Group 14: rulers.
-    set(14, {0, 9}, sizeof(SEvRulerCreate), W(offsetof(SEvRulerCreate, nameLen)));
-    set(14, {1, 2, 4, 7, {34, 36}}, 10);
-    set(14, {3, 6, 18}, 8);
-    set(14, {5}, 2, W(0));
-    set(14, {8}, sizeof(SEvRulerPaste), W(offsetof(SEvRulerPaste, nameLen)),
-        W(offsetof(SEvRulerPaste, dataLen)));
-    set(14, {16, 39, 40}, 16);
-    set(14, {17}, 38);
-    set(14, {19}, 36);
-    set(14, {33}, 6);
-    set(14, {37}, 2);
-    set(14, {38}, 14);
+    // The command groups, from their packets' rows (a group missing from kRuleGroups
+    // stops the build as set does).
+    for (const SCommandPacket& p : packet_rows::kCommandPackets)
+      m_tables[m_index[p.group]][p.code] = {true, p.rule};
     // Stroke begins of every paint level.
-    for (int g : {16, 20, 21, 22, 23, 24, 48, 49, 80, 81, 82, 83}) set(g, {0}, 4);
-    // Point packets: the code is the number of 12-byte points.
-    for (int g : {17, 18})
-      for (int c = 0; c < 256; ++c) set(g, {c}, static_cast<uint16_t>(c * 12));
+    for (int g : {kGroupStrokeZV0, kGroupShapeZV0, kGroupStrokeZV1, kGroupShapeZV1, kGroupStrokeZV2,
+                  kGroupShapeZV2, kGroupStrokeZV4, kGroupShapeZV4, kGroupStrokeZV5, kGroupShapeZV5,
+                  kGroupStrokeZV6, kGroupShapeZV6})
+      set(g, {0}, sizeof(SEvStrokeTarget));
+    // Point packets: the code is the number of points.
+    for (int g : {kGroupPoints, kGroupLastPoints})
+      for (int c = 0; c < 256; ++c) set(g, {c}, static_cast<uint16_t>(c * sizeof(SEvStrokePoint)));
     // Filters.
     set(32, {0, 1, 8, 9, 12, 13, 20, 52, 53, 56, 64, 65, {81, 84}, 87}, sizeof(SEvFilterTarget));
     set(33, {2, 4, 10, 14, 18, {21, 23}, 26, 27, 32, 34, 49, 55, 58, 63, {66, 69}, 80, 85, 86, 97, 98, 112},
@@ -231,6 +171,18 @@ int64_t packetLengthFromFields(uint8_t group, uint8_t code, const uint8_t* fixed
   for (const auto& t : r.term)
     if (t.size) len += int64_t(t.mult) * readLE(fixed + t.offset, t.size);
   return len;
+}
+
+std::span<const SCommandPacket> commandPackets() {
+  return packet_rows::kCommandPackets;
+}
+
+const SCommandPacket* findCommandPacket(uint8_t group, uint8_t code) {
+  using packet_rows::kCommandPackets;
+  const SCommandPacket key{group, code, {}, ecNop};
+  const auto* it = std::lower_bound(std::begin(kCommandPackets), std::end(kCommandPackets), key,
+                                    packet_rows::packetBefore);
+  return it != std::end(kCommandPackets) && it->group == group && it->code == code ? it : nullptr;
 }
 
 namespace {

@@ -5,6 +5,7 @@
 #include <cstring>
 #include <iterator>
 
+#include "events/commandPackets.h"
 #include "events/packetCodes.h"
 #include "filters/FilterTable.h"
 #include "platform/Texts.h"
@@ -12,256 +13,6 @@
 namespace zv {
 
 namespace {
-
-// The statistics code of each command packet, in packet order (group, then code) so a
-// lookup can halve the table; a packet without a row counts as ecNop. The point packets
-// and the filters are not here: PacketToStatCode says where they count.
-constexpr SPacketStatRow kPacketStats[] = {
-    // kGroupDocument
-    {kGroupDocument, kDocCreate, ecImage_Create_New},
-    {kGroupDocument, kDocColor, ecImage_Property_Color},
-    {kGroupDocument, kDocResizeOld, ecImage_Property_Size},
-    {kGroupDocument, kDocResolutionOld, ecImage_Transform_Scale},
-    {kGroupDocument, kDocRotate90, ecImage_Transform_Rotate_90},
-    {kGroupDocument, kDocRotate270, ecImage_Transform_Rotate_270},
-    {kGroupDocument, kDocCrop, ecImage_Property_Size_Crop},
-    {kGroupDocument, kDocBindAll, ecLayer_Merge_Visible},
-    {kGroupDocument, kDocCreateEx, ecImage_Create_New},
-    {kGroupDocument, kDocResolutionHQ, ecImage_Transform_Scale},
-    {kGroupDocument, kDocBindAllEx, ecLayer_Merge_Visible},
-    {kGroupDocument, kDocResolutionHQ2, ecImage_Transform_Scale2},
-    {kGroupDocument, kDocVisFlipH, ecVisibleLayer_Transform_Flip_Horizontal},
-    {kGroupDocument, kDocVisFlipV, ecVisibleLayer_Transform_Flip_Vertical},
-    {kGroupDocument, kDocVisRotate180, ecVisibleLayer_Transform_Rotate_180},
-    {kGroupDocument, kDocVisInvert, ecVisibleLayer_Adjustment_Invert},
-    {kGroupDocument, kDocLayerVisAll, ecVisibility_Layer_All},
-    {kGroupDocument, kDocLayerVisOnly, ecVisibility_Layer_Only},
-    {kGroupDocument, kDocLayerVisFlip, ecVisibility_Layer_Flip},
-    {kGroupDocument, kDocLayerVisOnlyEx, ecVisibility_Layer_Only},
-    {kGroupDocument, kDocAllFlipH, ecImage_Transform_Flip_Horizontal},
-    {kGroupDocument, kDocAllFlipV, ecImage_Transform_Flip_Vertical},
-    {kGroupDocument, kDocAllRotate180, ecImage_Transform_Rotate_180},
-    {kGroupDocument, kDocAllInvert, ecImage_Adjustment_Invert},
-    {kGroupDocument, kDocResize, ecImage_Property_Size},
-    {kGroupDocument, kDocResolutionHQ3, ecImage_Transform_Scale2},
-    {kGroupDocument, kDocResolutionHQ3b, ecImage_Transform_Scale2},
-    {kGroupDocument, kDocAllFlipHWithRuler, ecImage_Transform_Flip_Horizontal},
-    {kGroupDocument, kDocAllFlipVWithRuler, ecImage_Transform_Flip_Vertical},
-    {kGroupDocument, kDocAllRotate180WithRuler, ecImage_Transform_Rotate_180},
-    {kGroupDocument, kDocRotate90WithRuler, ecImage_Transform_Rotate_90},
-    {kGroupDocument, kDocRotate270WithRuler, ecImage_Transform_Rotate_270},
-    {kGroupDocument, kDocFlipHAll, ecImage_Transform_Flip_Horizontal},
-    {kGroupDocument, kDocFlipVAll, ecImage_Transform_Flip_Vertical},
-    {kGroupDocument, kDocRotate180All, ecImage_Transform_Rotate_180},
-    {kGroupDocument, kDocRotate90All, ecImage_Transform_Rotate_90},
-    {kGroupDocument, kDocRotate270All, ecImage_Transform_Rotate_270},
-    {kGroupDocument, kDocBegin, ecEvent_Begin},
-    {kGroupDocument, kDocEnd, ecEvent_End},
-    // kGroupLayer
-    {kGroupLayer, kLayerNew, ecLayer_Create_New},
-    {kGroupLayer, kLayerDelete, ecLayer_Delete},
-    {kGroupLayer, kLayerClear, ecLayer_Erase_Clear},
-    {kGroupLayer, kLayerDuplicate, ecLayer_Create_Duplicate},
-    {kGroupLayer, kLayerInsert, ecLayer_Property_Order},
-    {kGroupLayer, kLayerMergeDown, ecLayer_Merge_Down},
-    {kGroupLayer, kLayerMove, ecLayer_Property_Offset},
-    {kGroupLayer, kLayerMoveEx, ecLayer_Property_Offset},
-    {kGroupLayer, kLayerCutOutside, ecLayer_Property_Crop},
-    {kGroupLayer, kLayerCut, ecLayer_Erase_Cut},
-    {kGroupLayer, kLayerBindBelow, ecLayer_Merge_Down},
-    {kGroupLayer, kLayerNewEx, ecLayer_Create_New},
-    {kGroupLayer, kLayerSelectMove, ecLayer_Property_Offset},
-    {kGroupLayer, kLayerSelectMoveEx, ecLayer_Property_Offset},
-    {kGroupLayer, kLayerNewExW, ecLayer_Create_New},
-    {kGroupLayer, kLayerBlendMode, ecLayer_Property_Blend_Mode},
-    {kGroupLayer, kLayerOpacity, ecLayer_Property_Blend_Opacity},
-    {kGroupLayer, kLayerVisible, ecLayer_Property_Visibility},
-    {kGroupLayer, kLayerNameOld, ecLayer_Property_Name},
-    {kGroupLayer, kLayerProtectAlpha, ecLayer_Property_Protect_Alpha},
-    {kGroupLayer, kLayerDither, ecLayer_Property_Blend_Mode},
-    {kGroupLayer, kLayerAlphaFill, ecLayer_Alpha_Fill},
-    {kGroupLayer, kLayerAlphaInvert, ecLayer_Alpha_Invert},
-    {kGroupLayer, kLayerName, ecLayer_Property_Name},
-    {kGroupLayer, kLayerFlipH, ecLayer_Transform_Flip_Horizontal_Layer},
-    {kGroupLayer, kLayerFlipV, ecLayer_Transform_Flip_Vertical_Layer},
-    {kGroupLayer, kLayerRotate180, ecLayer_Transform_Rotate_180_Layer},
-    {kGroupLayer, kLayerInvert, ecLayer_Adjustment_Invert_Layer},
-    {kGroupLayer, kLayerRotate90, ecLayer_Transform_Rotate_90_Layer},
-    {kGroupLayer, kLayerRotate270, ecLayer_Transform_Rotate_270_Layer},
-    {kGroupLayer, kLayerRotate, ecLayer_Transform_Rotate_Layer},
-    {kGroupLayer, kLayerScale, ecLayer_Transform_Scale_Layer},
-    {kGroupLayer, kLayerRotate2, ecLayer_Transform_Rotate_Layer2},
-    {kGroupLayer, kLayerScale2, ecLayer_Transform_Scale_Layer2},
-    {kGroupLayer, kLayerSelFlipH, ecLayer_Transform_Flip_Horizontal},
-    {kGroupLayer, kLayerSelFlipV, ecLayer_Transform_Flip_Vertical},
-    {kGroupLayer, kLayerSelRotate180, ecLayer_Transform_Rotate_180},
-    {kGroupLayer, kLayerSelInvert, ecLayer_Adjustment_Invert_Filter},
-    {kGroupLayer, kLayerClippingOn, ecLayer_Property_Clipping_On},
-    {kGroupLayer, kLayerClippingOff, ecLayer_Property_Clipping_Off},
-    {kGroupLayer, kLayerClippingRelease, ecLayer_Property_Clipping_GroupRelease},
-    {kGroupLayer, kLayerClippingBind, ecLayer_Property_Clipping_Groupbind},
-    {kGroupLayer, kLayerFreeTransform, ecLayer_Transform_Free},
-    {kGroupLayer, kLayerBothFreeTransform, ecLayer_Transform_BothFree},
-    {kGroupLayer, kLayerLink, ecLayer_Property_Link},
-    {kGroupLayer, kLayerUnlink, ecLayer_Property_Unlink},
-    {kGroupLayer, kLayerLinkMove, ecLayer_Property_Offset},
-    {kGroupLayer, kLayerLinkSelectMove, ecLayer_Property_Offset},
-    {kGroupLayer, kLayerDrawText, ecLayer_Property_Draw_Text},
-    {kGroupLayer, kLayerMoveText, ecLayer_Property_Move_Text},
-    {kGroupLayer, kLayerRasterizeText, ecLayer_Property_Rasterize_Text},
-    {kGroupLayer, kLayerDrawTextMask, ecLayer_Property_Select_Text},
-    {kGroupLayer, kLayerPasteText, ecLayer_Property_Paste_TextLayer},
-    {kGroupLayer, kLayerFreeTransformEx, ecLayer_Transform_Free},
-    {kGroupLayer, kLayersVisible, ecLayer_Property_Visibility},
-    {kGroupLayer, kLayerBindBelowEx, ecLayer_Merge_Down},
-    {kGroupLayer, kLayerMoveSelectArea, ecLayer_Property_Offset},
-    {kGroupLayer, kLayersInsert, ecLayer_Property_Order},
-    {kGroupLayer, kLayersDrop, ecLayer_Property_Order},
-    {kGroupLayer, kLayersDelete, ecLayer_Delete},
-    {kGroupLayer, kLayersDuplicate, ecLayer_Create_Duplicate},
-    {kGroupLayer, kLayersOpacity, ecLayer_Property_Blend_Opacity},
-    {kGroupLayer, kLayersProtectAlpha, ecLayer_Property_Protect_Alpha},
-    {kGroupLayer, kLayersPaste, ecLayer_Create_Paste},
-    {kGroupLayer, kLayersLock, ecLayer_Property_Lock},
-    {kGroupLayer, kLayersMove, ecLayer_Property_Offset},
-    {kGroupLayer, kLayersMoveMask, ecLayer_Property_Offset},
-    {kGroupLayer, kLayersMoveSelectedArea, ecLayer_Property_Offset},
-    {kGroupLayer, kLayersFreeTransform, ecLayer_Transform_Free},
-    {kGroupLayer, kLayersFlipHBefore5512, ecLayer_Transform_Flip_Horizontal_Layer},
-    {kGroupLayer, kLayersSelFlipHBefore5512, ecLayer_Transform_Flip_Horizontal_Layer},
-    {kGroupLayer, kLayersFlipVBefore5512, ecLayer_Transform_Flip_Vertical_Layer},
-    {kGroupLayer, kLayersSelFlipVBefore5512, ecLayer_Transform_Flip_Vertical_Layer},
-    {kGroupLayer, kLayersRotate90Before5512, ecLayer_Transform_Rotate_90_Layer},
-    {kGroupLayer, kLayersRotate180Before5512, ecLayer_Transform_Rotate_180_Layer},
-    {kGroupLayer, kLayersRotate270Before5512, ecLayer_Transform_Rotate_270_Layer},
-    {kGroupLayer, kLayerCutOutsideEx, ecLayer_Property_Crop},
-    {kGroupLayer, kLayerDeleteWithMask, ecLayer_Erase_Clear},
-    {kGroupLayer, kLayersFlipH, ecLayer_Transform_Flip_Horizontal_Layer},
-    {kGroupLayer, kLayersSelFlipH, ecLayer_Transform_Flip_Horizontal_Layer},
-    {kGroupLayer, kLayersFlipV, ecLayer_Transform_Flip_Vertical_Layer},
-    {kGroupLayer, kLayersSelFlipV, ecLayer_Transform_Flip_Vertical_Layer},
-    {kGroupLayer, kLayersRotate90, ecLayer_Transform_Rotate_90_Layer},
-    {kGroupLayer, kLayersRotate180, ecLayer_Transform_Rotate_180_Layer},
-    {kGroupLayer, kLayersRotate270, ecLayer_Transform_Rotate_270_Layer},
-    {kGroupLayer, kLayerProperties, ecLayer_Property},
-    {kGroupLayer, kLayerNewFast, ecLayer_Create_New},
-    {kGroupLayer, kLayerNewFastEx, ecLayer_Create_New},
-    // kGroupLayerGroup
-    {kGroupLayerGroup, kLayerGroupIn, ecLayer_Property_LinkLevel_Down},
-    {kGroupLayerGroup, kLayerGroupOut, ecLayer_Property_LinkLevel_Up},
-    {kGroupLayerGroup, kLayerGroupDelete, ecLayer_Delete},
-    {kGroupLayerGroup, kLayerGroupMove, ecLayer_Property_Offset},
-    {kGroupLayerGroup, kLayerGroupSelectMove, ecLayer_Property_Offset},
-    {kGroupLayerGroup, kLayerGroupInsert, ecLayer_Property_Order},
-    {kGroupLayerGroup, kLayerGroupBind, ecLayer_Merge_Link},
-    {kGroupLayerGroup, kLayerGroupDelLayers, ecLayer_Delete_Link},
-    {kGroupLayerGroup, kLayerGroupVisible, ecLayer_Property_Visibility},
-    // kGroupFill
-    {kGroupFill, kFillAll, ecLayer_Fill_Color},
-    {kGroupFill, kFillRect, ecLayer_Figure_Rectangle},
-    {kGroupFill, kFillGradient, ecLayer_Fill_Gradient},
-    {kGroupFill, kFillEllipse, ecLayer_Figure_Ellipse},
-    {kGroupFill, kFillPolygonOld, ecLayer_Figure_Polygon},
-    {kGroupFill, kFillDeleteWithMask, ecLayer_Fill_Color},
-    {kGroupFill, kFillEllipse2, ecLayer_Figure_Ellipse},
-    {kGroupFill, kFillFlood, ecLayer_Fill_Flood},
-    {kGroupFill, kFillEraseFlood, ecLayer_Erase_Flood},
-    {kGroupFill, kFillMagicWand, ecMask_Fill_Flood},
-    {kGroupFill, kFillEllipseAA, ecLayer_Figure_Ellipse},
-    {kGroupFill, kFillPolygon, ecLayer_Figure_Polygon},
-    // kGroupLayerSet
-    {kGroupLayerSet, kLayerSetCreate, ecLayerset_Create},
-    {kGroupLayerSet, kLayerSetInsert, ecLayerset_Order},
-    {kGroupLayerSet, kLayerSetDelete, ecLayerset_Delete},
-    {kGroupLayerSet, kLayerSetMerge, ecLayerset_Merge},
-    {kGroupLayerSet, kLayerSetDuplicate, ecLayerset_Duplicate},
-    {kGroupLayerSet, kLayerSetFromLayers, ecLayerset_Create},
-    // kGroupSelect
-    {kGroupSelect, kSelInsert, ecMask_Create_New},
-    {kGroupSelect, kSelDelete, ecMask_Fill_None},
-    {kGroupSelect, kSelRemove, ecMask_Delete},
-    {kGroupSelect, kSelInvert, ecMask_Adjustment_Invert},
-    {kGroupSelect, kSelDuplicate, ecMask_Create_Duplicate},
-    {kGroupSelect, kSelActivate, ecMask_Property_Activate},
-    {kGroupSelect, kSelCutOutside, ecMask_Property_Crop},
-    {kGroupSelect, kSelMove, ecMask_Property_Order},
-    {kGroupSelect, kSelMoveActive, ecMask_Property_Offset},
-    {kGroupSelect, kSelBind, ecMask_Merge},
-    {kGroupSelect, kSelInflate, ecMask_Filter_Inflate},
-    {kGroupSelect, kSelSplitLayer, ecLayer_Create_Split},
-    {kGroupSelect, kSelNameOld, ecMask_Property_Name},
-    {kGroupSelect, kSelVisible, ecVisibility_Selection_Walkants},
-    {kGroupSelect, kSelEnable, ecMask_Property_Enabled},
-    {kGroupSelect, kSelName, ecMask_Property_Name},
-    {kGroupSelect, kSelRect, ecMask_Figure_Rectangle},
-    {kGroupSelect, kSelEllipse, ecMask_Figure_Ellipse},
-    {kGroupSelect, kSelPolygonOld, ecMask_Figure_Polygon},
-    {kGroupSelect, kSelEllipse2, ecMask_Figure_Ellipse},
-    {kGroupSelect, kSelAll, ecMask_Fill_All},
-    {kGroupSelect, kSelFromLayerAlpha, ecLayer_Alpha_ViaSelection},
-    {kGroupSelect, kSelFromLayer, ecMask_Create_ViaLayer},
-    {kGroupSelect, kSelSplitLayer2, ecLayer_Create_Split},
-    {kGroupSelect, kSelExpand, ecMask_Filter_Inflate},
-    {kGroupSelect, kSelContract, ecMask_Filter_Deflate},
-    {kGroupSelect, kSelEllipseAA, ecMask_Figure_Ellipse},
-    {kGroupSelect, kSelPolygon, ecMask_Figure_Polygon},
-    {kGroupSelect, kSelFreeTransform, ecMask_Transform_Free},
-    {kGroupSelect, kSelFreeTransformEx, ecMask_Transform_Free},
-    // kGroupPaste
-    {kGroupPaste, kPasteIntoLayerA, ecLayer_Create_Paste},
-    {kGroupPaste, kPasteNewLayerA, ecLayer_Create_Paste},
-    {kGroupPaste, kPasteOpenA, ecImage_Create_Open},
-    {kGroupPaste, kPasteIntoLayer, ecLayer_Create_Paste},
-    {kGroupPaste, kPasteNewLayer, ecLayer_Create_Paste},
-    {kGroupPaste, kPasteOpen, ecImage_Create_Open},
-    // kGroupChannel
-    {kGroupChannel, kChanSeed, ecLayer_Fill_Seed},
-    {kGroupChannel, kChanWand, ecMask_Fill_Seed},
-    {kGroupChannel, kChanSeedEx, ecLayer_Fill_Seed},
-    {kGroupChannel, kChanWandEx, ecMask_Fill_Seed},
-    {kGroupChannel, kChanSeed2, ecLayer_Erase_Seed},
-    {kGroupChannel, kChanSeedEx2, ecLayer_Erase_Seed},
-    {kGroupChannel, kChanText, ecLayer_Figure_Text},
-    {kGroupChannel, kChanTextMask, ecMask_Figure_Text},
-    {kGroupChannel, kChanColorRange, ecMask_Fill_ColorRange},
-    {kGroupChannel, kChanPaste, ecMask_Paste_New},
-    // kGroupRuler
-    {kGroupRuler, kRulerCreate, ecRuler_Create_New},
-    {kGroupRuler, kRulerRemove, ecRuler_Remove},
-    {kGroupRuler, kRulerMove, ecRuler_Move},
-    {kGroupRuler, kRulerActivate, ecRuler_Activate},
-    {kGroupRuler, kRulerName, ecRuler_Change_Title},
-    {kGroupRuler, kRulerDens, ecRuler_Dens},
-    {kGroupRuler, kRulerVisible, ecRuler_Visible},
-    {kGroupRuler, kRulerPaste, ecRuler_Paste},
-    {kGroupRuler, kRulerCreateFast, ecRuler_Create_New},
-    {kGroupRuler, kRulerPersMove, ecRuler_Edit_Pers},
-    {kGroupRuler, kRulerPersFloor, ecRuler_Edit_Pers_Floor},
-    {kGroupRuler, kRulerPersRotate, ecRuler_Rot_Pers},
-    {kGroupRuler, kRulerPersOption, ecRuler_Option_Pers},
-    {kGroupRuler, kRulerParallelEdit, ecRuler_Edit_Parallel},
-    {kGroupRuler, kRulerParallelOption, ecRuler_Opt_Parallel},
-    {kGroupRuler, kRulerRadiantMove, ecRuler_Move_Radiant},
-    {kGroupRuler, kRulerRadiantOption, ecRuler_Optiton_Radiant},
-    {kGroupRuler, kRulerParallelSnap, ecRuler_Edit_Parallel},
-    {kGroupRuler, kRulerCircleMove, ecRuler_Move_Circle},
-    {kGroupRuler, kRulerCircleEdit, ecRuler_Opt_Circle},
-    {kGroupRuler, kRulerCircleOption, ecRuler_Opt_Circle2},
-};
-
-constexpr bool packetBefore(const SPacketStatRow& a, const SPacketStatRow& b) {
-  return a.group != b.group ? a.group < b.group : a.code < b.code;
-}
-
-static_assert(std::is_sorted(std::begin(kPacketStats), std::end(kPacketStats), packetBefore) &&
-                  std::adjacent_find(std::begin(kPacketStats), std::end(kPacketStats),
-                                     [](const SPacketStatRow& a, const SPacketStatRow& b) {
-                                       return !packetBefore(a, b);
-                                     }) == std::end(kPacketStats),
-              "the packets' statistics codes are in packet order, each packet once");
-static_assert(std::none_of(std::begin(kPacketStats), std::end(kPacketStats),
-                           [](const SPacketStatRow& r) { return r.stat == ecNop; }),
-              "a packet that counts as nothing has no row");
 
 // The glyphs of the event list that more than one code shows.
 constexpr uint8_t kIconPlain = 92;
@@ -511,10 +262,6 @@ std::string identWords(const char* ident, char sep) {
 
 }  // namespace
 
-std::span<const SPacketStatRow> packetStatRows() {
-  return kPacketStats;
-}
-
 TStatCode PacketToStatCode(uint8_t group, uint8_t code) {
   // A point packet's code is its number of points: every code is a stroke's.
   if (group == kGroupPoints || group == kGroupLastPoints) return ecLayer_Draw_Stroke;
@@ -523,9 +270,9 @@ TStatCode PacketToStatCode(uint8_t group, uint8_t code) {
     const SFilterInfo* f = findFilterByCode(code);
     return f ? f->stat : ecNop;
   }
-  const SPacketStatRow key{group, code, ecNop};
-  const auto* it = std::lower_bound(std::begin(kPacketStats), std::end(kPacketStats), key, packetBefore);
-  return it != std::end(kPacketStats) && it->group == group && it->code == code ? it->stat : ecNop;
+  // A command packet counts as its row says; any other as nothing.
+  const SCommandPacket* p = findCommandPacket(group, code);
+  return p ? p->stat : ecNop;
 }
 
 // PacketInstToStatCode reads the instruction table (events/wpeInstructions.cpp).

@@ -13,17 +13,9 @@ namespace zv {
 
 using TStatCodeCount = std::array<int32_t, ecCount>;
 
-// A command packet and the statistics code it counts as.
-struct SPacketStatRow {
-  uint8_t group;
-  uint8_t code;
-  TStatCode stat;
-};
-// The command packets that count as a code, in packet order. The point packets count as
-// strokes and the filters by their own table (FilterTable), so neither has rows here.
-std::span<const SPacketStatRow> packetStatRows();
-
-// ecNop for a packet that counts as nothing: status, information, stroke begins.
+// A command packet counts as its row's code (events/commandPackets.h); the point packets
+// count as strokes and the filters by their own table (FilterTable). ecNop for a packet
+// that counts as nothing: status, information, stroke begins.
 TStatCode PacketToStatCode(uint8_t group, uint8_t code);
 TStatCode PacketInstToStatCode(uint16_t inst);
 uint8_t GetStatCodeIcon(TStatCode c);

@@ -30,13 +30,21 @@ struct SEvIndexPair {
 
 // ---- group 2, document commands ----
 
-// kDocCreate (the sizes only) and kDocCreateEx.
+// kDocCreate: the front of SEvDocCreate, the four sizes.
+struct SEvDocCreateSizes {
+  int32_t paperW, paperH, layerW, layerH;
+};
+// kDocCreateEx.
 struct SEvDocCreate {
   int32_t paperW, paperH, layerW, layerH;
   int32_t dpi;
   uint8_t canvasFill, layerFill;  // 0: transparent, 0xFF: filled
   uint16_t rulerVersion;          // the default rulers of the new document
   uint32_t resv;
+};
+// kDocColor: the paper's colour, 0x00RRGGBB.
+struct SEvDocColor {
+  uint32_t rgb;
 };
 // kDocResizeOld and kDocResize.
 struct SEvDocResize {
@@ -394,6 +402,11 @@ struct SEvRulerCreate {
   uint16_t nameLen;
   uint8_t resv[4];
 };
+// kRulerName: the title's length in bytes, then the title (UTF-16); the ruler is the
+// one the ruler attributes name.
+struct SEvRulerName {
+  uint16_t nameLen;
+};
 // kRulerDuplicate, kRulerRemove, kRulerActivate and kRulerVisible.
 struct SEvRulerRef {
   uint16_t index, kind;
@@ -528,6 +541,7 @@ struct SEvImageHead {
 #pragma pack(pop)
 
 static_assert(sizeof(SEvPointF) == 8 && sizeof(SEvBox) == 16 && sizeof(SEvIndexPair) == 4);
+static_assert(sizeof(SEvDocCreateSizes) == 16 && sizeof(SEvDocColor) == 4 && sizeof(SEvRulerName) == 2);
 static_assert(sizeof(SEvDocCreate) == 28 && offsetof(SEvDocCreate, canvasFill) == 20 &&
               offsetof(SEvDocCreate, rulerVersion) == 22);
 static_assert(sizeof(SEvDocResize) == 10 && sizeof(SEvDocResolution) == 10);

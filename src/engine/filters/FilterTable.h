@@ -4,6 +4,8 @@
 // driver's command line, Repeat, the dialogs and the player all read this one table.
 #pragma once
 #include <cstdint>
+#include <limits>
+#include <numbers>
 #include <string>
 #include <vector>
 
@@ -19,8 +21,46 @@ namespace zv {
 // (the gradient map's gradient, the custom 5 x 5's weights).
 enum class eFltRecord : uint8_t { none, obj2, obj4, obj6, light, floor, block };
 
+// A dialog bound that the key's own range gives.
+inline constexpr double kFltKeepBound = std::numeric_limits<double>::quiet_NaN();
+// Radians shown in degrees.
+inline constexpr double kFltDegrees = 180.0 / std::numbers::pi;
+
 // How a key sits in the record's bytes.
 enum class eFltKeyKind : uint8_t { int32, byte, flag, float32, int16, uint32 };
+
+// How the generic dialog shows a key, where it is not a number box over a slider, typed
+// in the record's units under a caption made from the key's name.
+enum class eFltKeyControl : uint8_t {
+  number,
+  dial,       // the number box beside a dial: 0 points right and the hand turns clockwise
+  check,      // a box: 1 when ticked
+  radioPair,  // two buttons side by side
+  blendMode,  // the layer blend modes, listed from the first (the record keeps 1 for it)
+};
+struct SFltKeyShow {
+  eFltKeyControl control = eFltKeyControl::number;
+  // The caption, marked for translation (null: made from the key's name); a radio pair's
+  // left button, with caption2 its right one.
+  const char* caption = nullptr;
+  const char* caption2 = nullptr;
+  bool leftIsOne = false;  // a radio pair: the left button sets 1 (else 0)
+  // Shown = recorded × scale: the record's radians shown in degrees, or an angle that
+  // turns the other way round on screen (-1).
+  double scale = 1;
+  int16_t perCent = 0;  // typed in percent of this many recorded units (0: not)
+  // The dialog's bounds in shown units, where they differ from the record's (NaN: the
+  // record's).
+  double lo = kFltKeepBound, hi = kFltKeepBound;
+  bool turn = false;        // an angle: the number wraps round from hi to lo
+  bool typedWraps = false;  // the key's range kept, a typed value wraps into half a turn either way
+  double opensAt = kFltKeepBound;  // the value it opens at and Default sets (NaN: the key's def)
+  // A check's: the key whose controls it turns on, and the key that runs from 0 (not
+  // from its own minimum) while it is ticked.
+  const char* enables = nullptr;
+  const char* fromZero = nullptr;
+  bool opacityBeside = false;  // a colour: its alpha typed in percent beside it
+};
 
 struct SFltKey {
   const char* name;
@@ -28,6 +68,7 @@ struct SFltKey {
   uint8_t offset;  // byte offset in the record
   double min, max;
   double def;  // the dialog unit's initial last-used value
+  SFltKeyShow show{};
 };
 
 // The bytes first .. first + count - 1 of a record, as a mask of SFltReplay.
@@ -87,6 +128,16 @@ struct SFltRepeat {
 // that shows the filter, or a dialog of its own laid out for its record.
 enum class eFltDialog : uint8_t { rows, framed, levels, lighting, radialBlur };
 
+// What the generic dialog offers beyond the rows of its keys.
+struct SFltDialogExtras {
+  bool syncKeys = false;  // a box that moves every number key with the one moved
+  // The document preview starts off (a filter slow on a whole layer); the painter's choice
+  // is kept from then on. never: the box always starts clear.
+  bool previewStartsOff = false;
+  bool previewNever = false;
+  bool windowColours = false;  // "colour1" and "colour2" start from the tool window's two colours
+};
+
 struct SFilterInfo {
   const char* name;     // the command-line name, e.g. "gaussian-blur"
   const char* caption;  // the display name (Repeat's menu entry)
@@ -107,6 +158,7 @@ struct SFilterInfo {
   eFltCommand command = eFltCommand::dialog;
   SFltRepeat repeat{};
   eFltDialog dialog = eFltDialog::rows;
+  SFltDialogExtras extras{};
 };
 
 // A record of any size up to the lighting one, as bytes. Aligned for the records that

@@ -10,10 +10,12 @@
 #include <QImage>
 #include <QComboBox>
 #include <QRadioButton>
+#include <QTest>
 #include <cstdlib>
 #include <cstring>
 #include <functional>
 #include <memory>
+#include <type_traits>
 #include <numbers>
 #include <vector>
 
@@ -930,6 +932,72 @@ TEST_F(Dialog, PlasmaShowsPercentAndBlendNamesAndRecordsItsOwnUnits) {
   EXPECT_FLOAT_EQ(again->findChildren<TNumEdit*>()[0]->Associate()->Value(), 33);
   EXPECT_FLOAT_EQ(again->findChildren<TNumEdit*>()[1]->Associate()->Value(), 99);
   EXPECT_EQ(again->findChild<QComboBox*>()->currentIndex(), 21);
+}
+
+// The controls each row's keys ask for, driven by real key presses and clicks: the hue
+// wraps a typed value into one turn, the plasma's opacity is typed in percent and its
+// colour is a choice of two buttons, and the tiles' third colour box turns on the third
+// colour's opacity.
+TEST_F(Dialog, TheRowsControlsTakeTypedKeysAndClicks) {
+  const auto type = [](TNumEdit* e, const char* text) {
+    e->setFocus();
+    e->selectAll();
+    QTest::keyClicks(e, QString::fromLatin1(text));
+  };
+  const auto click = [](auto* button) {
+    ASSERT_NE(button, nullptr);
+    // On the indicator: the box is wider than its caption.
+    QTest::mouseClick(button, Qt::LeftButton, {}, QPoint(8, button->height() / 2));
+  };
+  const auto named = [](QWidget& d, auto* kind, const char* text) {
+    using W = std::remove_pointer_t<decltype(kind)>;
+    for (W* b : d.findChildren<W*>())
+      if (b->text() == QString::fromLatin1(text)) return b;
+    return static_cast<W*>(nullptr);
+  };
+  {
+    auto d = open("hsl");
+    d->show();
+    const auto edits = d->findChildren<TNumEdit*>();
+    ASSERT_EQ(edits.size(), 3);
+    type(edits[0], "200");
+    EXPECT_FLOAT_EQ(edits[0]->Associate()->Value(), -160);
+    int32_t hue = 0;
+    std::memcpy(&hue, d->Model().CurParam().bytes, 4);
+    EXPECT_EQ(hue, -160);
+    d->ButtonCancel->click();
+    core.reset();
+  }
+  {
+    auto d = open("plasma");
+    d->show();
+    const auto edits = d->findChildren<TNumEdit*>();
+    ASSERT_EQ(edits.size(), 2);
+    type(edits[1], "50");
+    EXPECT_EQ(d->Model().CurParam().bytes[9], 128);  // 50 % of 255, halves away from zero
+    click(named(*d, static_cast<QRadioButton*>(nullptr), "Grey"));
+    EXPECT_EQ(d->Model().CurParam().bytes[4], 1);
+    click(named(*d, static_cast<QRadioButton*>(nullptr), "Colour"));
+    EXPECT_EQ(d->Model().CurParam().bytes[4], 0);
+    d->ButtonCancel->click();
+    core.reset();
+  }
+  {
+    auto d = open("tiles");
+    d->show();
+    const auto edits = d->findChildren<TNumEdit*>();
+    ASSERT_EQ(edits.size(), 4);
+    EXPECT_FALSE(edits[3]->isEnabled());
+    click(named(*d, static_cast<QCheckBox*>(nullptr), "Third colour"));
+    EXPECT_TRUE(edits[3]->isEnabled());
+    EXPECT_EQ(d->Model().CurParam().bytes[1], 1);
+    type(edits[3], "30");
+    EXPECT_EQ(d->Model().CurParam().bytes[15], 77);  // the third colour's alpha
+    click(named(*d, static_cast<QRadioButton*>(nullptr), "Triangles"));
+    EXPECT_EQ(d->Model().CurParam().bytes[0], 0);
+    d->ButtonCancel->click();
+    core.reset();
+  }
 }
 
 // Clouds and rock: each mode keeps its own contrast, the softness is rock's alone, and

@@ -68,8 +68,9 @@ void TPreviewFilterWidget::Redraw(const void* argp, int32_t args, bool fast) {
 
 bool& TFormFilter::StoredPreview(uint8_t code) {
   static std::map<uint8_t, bool> stored;
-  // The motion and radial blurs are slow on a whole layer: their document preview starts off.
-  return stored.try_emplace(code, code != 4 && code != 66).first->second;
+  // A filter slow on a whole layer starts with its document preview off.
+  const SFilterInfo* f = findFilterByCode(code);
+  return stored.try_emplace(code, !(f && f->extras.previewStartsOff)).first->second;
 }
 
 TFormFilter::TFormFilter(const SFilterInfo& f, QWidget* parent) : TDialogBaseForm(parent), m_model(f) {
@@ -113,8 +114,8 @@ void TFormFilter::buildRows() {
     y = 110;
   }
   const bool lighting = f.code == kFltLighting || f.code == kFltLightingOld;
-  const bool tiles = f.code == kFltTiles;
   const bool clouds = f.code == kFltCloudsRock;
+  bool opacityHead = false;
   if (f.code == kFltChromaticAberration) {
     ComboMode = new QComboBox(m_body);
     ComboMode->addItems({QObject::tr("Simple settings"), QObject::tr("Detailed settings")});
@@ -149,6 +150,7 @@ void TFormFilter::buildRows() {
   for (const SFltKey& k : f.keys) {
     SRow row;
     row.key = &k;
+    const SFltKeyShow& show = k.show;
     if (f.code == kFltThreshold && std::strcmp(k.name, "luma-rgb") == 0)
       continue;  // set by the dialog itself
     // The sampler members and record versions are the program's choice, not the painter's.
@@ -158,20 +160,22 @@ void TFormFilter::buildRows() {
       continue;
     }
     if (!lighting && k.kind == eFltKeyKind::uint32 && std::strstr(k.name, "colour")) {
-      // Each tile colour has its opacity in percent beside it (the record keeps it in the
-      // colour's alpha), under one heading.
-      if (tiles && std::strcmp(k.name, "colour1") == 0) {
+      // A colour with its opacity in percent beside it (the record keeps it in the
+      // colour's alpha); such colours stand under one heading.
+      const bool withOpacity = show.opacityBeside;
+      if (withOpacity && !opacityHead) {
         auto* head = new QLabel(QObject::tr("Opacity %"), m_body);
         head->setGeometry(120, y, 80, 18);
         head->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
         y += 20;
+        opacityHead = true;
       }
       QString caption = keyCaption(k.name);
-      if (tiles) caption.insert(caption.size() - 1, QLatin1Char(' '));
+      if (withOpacity) caption.insert(caption.size() - 1, QLatin1Char(' '));
       auto* lbl = new QLabel(caption, m_body);
-      lbl->setGeometry(0, y, tiles ? 70 : 80, 18);
+      lbl->setGeometry(0, y, withOpacity ? 70 : 80, 18);
       row.swatch = new TLightColourSwatch(m_body);
-      row.swatch->setGeometry(tiles ? 74 : 140, y, 60, 18);
+      row.swatch->setGeometry(withOpacity ? 74 : 140, y, 60, 18);
       const size_t idx = m_rows.size();
       row.swatch->OnChange = [this, idx](uint32_t c) {
         SRow& r = m_rows[idx];
@@ -179,7 +183,7 @@ void TFormFilter::buildRows() {
         ValueChange(false);
       };
       m_rows.push_back(std::move(row));
-      if (!tiles) {
+      if (!withOpacity) {
         y += 24;
         continue;
       }
@@ -213,8 +217,8 @@ void TFormFilter::buildRows() {
       QObject::connect(CheckFixedSize, &QCheckBox::toggled, this, [this] { ValueChange(false); });
       y += 24;
     }
-    if (f.code == kFltPlasma && std::strcmp(k.name, "blend") == 0) {
-      auto* lbl = new QLabel(QObject::tr("Blend mode"), m_body);
+    if (show.control == eFltKeyControl::blendMode) {
+      auto* lbl = new QLabel(show.caption ? QObject::tr(show.caption) : keyCaption(k.name), m_body);
       lbl->setGeometry(0, y, 80, 18);
       row.combo = new QComboBox(m_body);
       row.combo->setGeometry(84, y - 2, 116, 22);
@@ -228,70 +232,41 @@ void TFormFilter::buildRows() {
       m_rows.push_back(std::move(row));
       continue;
     }
-    if (f.code == kFltPlasma && std::strcmp(k.name, "grey") == 0) {
-      row.radio0 = new QRadioButton(QObject::tr("Colour"), m_body);
-      row.radio0->setGeometry(0, y, 100, 20);
-      row.radio1 = new QRadioButton(QObject::tr("Grey"), m_body);
-      row.radio1->setGeometry(100, y, 100, 20);
-      for (QRadioButton* b : {row.radio1, row.radio0})
-        QObject::connect(b, &QRadioButton::toggled, this, [this](bool on) {
-          if (on) ValueChange(false);
-        });
-      y += 24;
-      m_rows.push_back(std::move(row));
-      continue;
-    }
-    if (tiles && std::strcmp(k.name, "squares") == 0) {
-      row.radio1 = new QRadioButton(QObject::tr("Squares"), m_body);
-      row.radio1->setGeometry(0, y, 100, 20);
-      row.radio0 = new QRadioButton(QObject::tr("Triangles"), m_body);
-      row.radio0->setGeometry(100, y, 100, 20);
+    if (show.control == eFltKeyControl::radioPair) {
+      // The left button is made first (it comes first in the tab order).
+      QRadioButton*& left = show.leftIsOne ? row.radio1 : row.radio0;
+      QRadioButton*& right = show.leftIsOne ? row.radio0 : row.radio1;
+      left = new QRadioButton(QObject::tr(show.caption), m_body);
+      left->setGeometry(0, y, 100, 20);
+      right = new QRadioButton(QObject::tr(show.caption2), m_body);
+      right->setGeometry(100, y, 100, 20);
       // Only the button turned on speaks, so one choice is one change.
       for (QRadioButton* b : {row.radio1, row.radio0})
         QObject::connect(b, &QRadioButton::toggled, this, [this](bool on) {
           if (on) ValueChange(false);
         });
       y += 24;
-    } else if (k.kind == eFltKeyKind::flag || (tiles && std::strcmp(k.name, "three") == 0)) {
-      row.check = new QCheckBox(tiles ? QObject::tr("Third colour") : keyCaption(k.name), m_body);
+    } else if (k.kind == eFltKeyKind::flag || show.control == eFltKeyControl::check) {
+      row.check = new QCheckBox(show.caption ? QObject::tr(show.caption) : keyCaption(k.name), m_body);
       row.check->setGeometry(0, y, 200, 20);
       QObject::connect(row.check, &QCheckBox::toggled, this, [this] { ValueChange(false); });
       y += 24;
     } else {
-      // The plasma's contrast and opacity are typed in percent; the record keeps its own units.
-      const bool plasmaContrast = f.code == kFltPlasma && std::strcmp(k.name, "roughness") == 0;
-      const bool plasmaOpacity = f.code == kFltPlasma && std::strcmp(k.name, "opacity") == 0;
-      if (plasmaContrast) row.perCent = 256;
-      if (plasmaOpacity) row.perCent = 255;
-      const bool softness = clouds && std::strcmp(k.name, "band") == 0;
-      auto* lbl = new QLabel(plasmaContrast  ? QObject::tr("Contrast %")
-                             : plasmaOpacity ? QObject::tr("Opacity %")
-                             : softness      ? QObject::tr("Softness")
-                                             : keyCaption(k.name),
-                             m_body);
+      row.perCent = show.perCent;
+      auto* lbl = new QLabel(show.caption ? QObject::tr(show.caption) : keyCaption(k.name), m_body);
       lbl->setGeometry(0, y, 80, 18);
       row.label = lbl;
-      // Angles the record keeps in radians are shown and typed in degrees; the emboss
-      // shows its light turning the other way round from the record's angle.
-      const bool wavePhase = f.code == kFltWave && std::strcmp(k.name, "phase") == 0;
-      if (k.kind == eFltKeyKind::float32 && (isOneOf(k.name, {"heading", "pitch"}) || wavePhase))
-        row.scale = 180.0 / std::numbers::pi;
-      const bool dial =
-          (f.code == kFltMotionBlur || f.code == kFltEmboss) && std::strcmp(k.name, "angle") == 0;
-      if (f.code == kFltEmboss && dial) row.scale = -1;
+      // Angles the record keeps in radians are shown and typed in degrees.
+      row.scale = show.scale;
+      if (k.kind == eFltKeyKind::float32 && isOneOf(k.name, {"heading", "pitch"})) row.scale = kFltDegrees;
+      const bool dial = show.control == eFltKeyControl::dial;
       float lo = float(std::round(k.min * row.scale * 1e4) / 1e4),
             hi = float(std::round(k.max * row.scale * 1e4) / 1e4);
       if (lo > hi) std::swap(lo, hi);
+      if (!std::isnan(show.lo)) lo = float(show.lo);
+      if (!std::isnan(show.hi)) hi = float(show.hi);
       // Typed angles wrap into one turn (or half a turn for a pitch) either way.
-      const bool screenAngle = f.code == kFltHalftone && isOneOf(k.name, {"red", "green", "blue"});
-      if (screenAngle || wavePhase) lo = -180, hi = 180;
-      if (row.perCent) lo = 1, hi = plasmaContrast ? 1000 : 100;
-      if (f.code == kFltPosterize) hi = 254;  // the dialog's levels stop short of the kernel's 255
-      // The dialog offers at least one wave each way and strengths up to 100 pixels; the
-      // record (and older recordings) may hold 0 waves or stronger ones.
-      if (f.code == kFltWave && isOneOf(k.name, {"nx", "ny"})) lo = 1;
-      if (f.code == kFltWave && isOneOf(k.name, {"ax", "ay"})) hi = 100;
-      const bool turns = (row.scale != 1 && lo < 0) || dial || screenAngle;
+      const bool turns = (row.scale != 1 && lo < 0) || dial || show.turn;
       if (dial) {
         lbl->move(0, y + 9);
         row.bar = new TGraphicTrackbar(m_body);
@@ -299,12 +274,10 @@ void TFormFilter::buildRows() {
         row.bar->SetAlignRot(gtRight);  // 0 points right and the hand turns clockwise
         row.bar->setGeometry(92, y, 36, 36);
       }
-      if (softness) lo = 1;
-      addNumberRow(row, y + (dial ? 9 : 0), softness ? 50.0f : float(shownValue(row, k.def)), lo, hi, turns);
+      addNumberRow(row, y + (dial ? 9 : 0), float(openingValue(row)), lo, hi, turns);
       if (k.kind == eFltKeyKind::float32 && row.scale == 1)
         row.num->Amount = row.num->AmountLow = row.num->AmountHigh = 0.1f;
-      // The hue turns: typed values wrap into one turn either way.
-      if (f.code == kFltHueSaturation && std::strcmp(k.name, "hue") == 0) row.num->SetWraps(true, -180, 180);
+      if (show.typedWraps) row.num->SetWraps(true, -180, 180);
       row.edit->SetFormatString(k.kind == eFltKeyKind::float32 && row.scale == 1 ? "%1.2f" : "%1.0f");
       y += 42;
     }
@@ -319,7 +292,7 @@ void TFormFilter::buildRows() {
     });
     y += 28;
   }
-  if (f.code == kFltGamma) {
+  if (f.extras.syncKeys) {
     CheckBoxSync = new QCheckBox(QObject::tr("Synchronised"), m_body);
     CheckBoxSync->setGeometry(0, y, 200, 20);
     y += 24;
@@ -337,7 +310,7 @@ void TFormFilter::buildRows() {
       } else if (r.combo) {
         r.combo->setCurrentIndex(int(r.key->def) - 1);
       } else if (r.num) {
-        r.num->SetValue(float(shownValue(r, r.key->def)));
+        r.num->SetValue(float(openingValue(r)));
         r.bar->SetPosition(r.num->Position());
       } else if (r.swatch) {
         r.colour = uint32_t(r.key->def);
@@ -350,11 +323,7 @@ void TFormFilter::buildRows() {
       }
     }
     if (RadioRock) {
-      // Either mode's contrast starts at 100; the softness at 50, the tiles of a fixed size.
-      if (SRow* soft = rowOf("band")) {
-        soft->num->SetValue(50);
-        soft->bar->SetPosition(soft->num->Position());
-      }
+      // Either mode's contrast starts at 100, the tiles of a fixed size.
       CheckFixedSize->setChecked(true);
       applyCellColours();
     }
@@ -419,6 +388,10 @@ void TFormFilter::addNumberRow(SRow& row, int y, float def, float lo, float hi, 
   };
 }
 
+double TFormFilter::openingValue(const SRow& row) {
+  return std::isnan(row.key->show.opensAt) ? shownValue(row, row.key->def) : row.key->show.opensAt;
+}
+
 double TFormFilter::shownValue(const SRow& row, double recorded) {
   if (row.perCent) return fltRoundHalfAway(recorded * 100 / row.perCent);
   // The wave's phase comes back from a Single: to a ten-thousandth of a degree, so that
@@ -464,9 +437,8 @@ void TFormFilter::mirrorSynchronised(size_t from, bool byBar) {
 }
 
 bool TFormFilter::Attach(CFlt4Core* core) {
-  // The halftone's box always starts clear.
-  const uint8_t code = m_model.filter().code;
-  if (!m_model.Attach(core, code != 48 && StoredPreview(code))) return false;
+  const SFilterInfo& f = m_model.filter();
+  if (!m_model.Attach(core, !f.extras.previewNever && StoredPreview(f.code))) return false;
   if (m_thresholdHist && core->FlowImage() && core->FlowImage()->Image())
     m_thresholdHist->SetHistogram(countHistogram(
         *core->FlowImage()->Image(), core->LayerData()->ViewPos, core->maskRect(), core->maskData(),
@@ -658,9 +630,9 @@ void TFormFilter::cloudsModeChanged() {
   ValueChange(false);
 }
 
-// The tiles and the clouds and rock start from the tool window's two colours.
+// Filters that draw in two colours start from the tool window's.
 void TFormFilter::applyCellColours() {
-  if (!m_cells || (m_model.filter().code != 73 && m_model.filter().code != 72)) return;
+  if (!m_cells || !m_model.filter().extras.windowColours) return;
   for (SRow& row : m_rows) {
     if (!row.swatch) continue;
     const bool fg = std::strcmp(row.key->name, "colour1") == 0,
@@ -684,15 +656,15 @@ void TFormFilter::newSeed() {
 // Controls that only mean something beside another: the far colour unless transparent,
 // and each plane's box while the other plane is drawn (one always stays).
 void TFormFilter::enableDependents() {
-  const SRow *transparent = nullptr, *third = nullptr;
+  const SRow *transparent = nullptr, *enabler = nullptr;
   for (const SRow& r : m_rows) {
     if (r.check && !r.check2 && std::strcmp(r.key->name, "transparent") == 0) transparent = &r;
-    if (r.check && m_model.filter().code == kFltTiles && std::strcmp(r.key->name, "three") == 0) third = &r;
+    if (r.check && r.key->show.enables) enabler = &r;
   }
   for (SRow& r : m_rows) {
-    // The tiles' third colour and its opacity only while a third colour is used.
-    if (third && std::strcmp(r.key->name, "colour3") == 0) {
-      const bool on = third->check->isChecked();
+    // A key's controls (a colour's opacity too) only while the box that turns it on is ticked.
+    if (enabler && std::strcmp(r.key->name, enabler->key->show.enables) == 0) {
+      const bool on = enabler->check->isChecked();
       for (QWidget* w :
            {static_cast<QWidget*>(r.swatch), static_cast<QWidget*>(r.edit), static_cast<QWidget*>(r.bar)})
         if (w) w->setEnabled(on);
@@ -712,19 +684,20 @@ void TFormFilter::enableDependents() {
   }
 }
 
-// Hue and saturation: while colourising, saturation runs from 0.
+// A box that, ticked, makes another key run from 0 (hue and saturation's colourising).
 void TFormFilter::applyColouriseRange() {
-  if (m_model.filter().code != 113) return;
   SRow *sat = nullptr, *col = nullptr;
-  for (SRow& r : m_rows) {
-    if (std::strcmp(r.key->name, "saturation") == 0) sat = &r;
-    if (std::strcmp(r.key->name, "colourise") == 0) col = &r;
-  }
+  for (SRow& r : m_rows)
+    if (r.check && r.key->show.fromZero) col = &r;
+  if (!col) return;
+  for (SRow& r : m_rows)
+    if (r.num && std::strcmp(r.key->name, col->key->show.fromZero) == 0) sat = &r;
   if (!sat || !col) return;
   const float pos = sat->bar->RawPosition();
   const bool was = m_updateNow;
   m_updateNow = true;
-  sat->num->SetValues(sat->num->Value(), col->check->isChecked() ? 0.0f : -100.0f, 100.0f);
+  sat->num->SetValues(sat->num->Value(), col->check->isChecked() ? 0.0f : float(sat->key->min),
+                      float(sat->key->max));
   sat->num->SetPosition(pos);
   sat->bar->SetCenterLine(!col->check->isChecked());
   m_updateNow = was;

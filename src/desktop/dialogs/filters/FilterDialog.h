@@ -147,6 +147,8 @@ class TFormFilter : public TDialogBaseForm {
   void applyCellColours();
   // A number's value as the dialog shows it, from the record's.
   static double shownValue(const SRow& row, double recorded);
+  // The value a number row opens at and Default sets, in shown units.
+  static double openingValue(const SRow& row);
   // The record's seed, drawn from the clock when the dialog opens and by "New seed".
   const SFltKey* m_seedKey = nullptr;
   void newSeed();

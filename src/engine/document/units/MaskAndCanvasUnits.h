@@ -48,7 +48,7 @@ struct CLayerMaskEnableUnit {
 // made, as every value record names a layer.
 struct CPaperColorUnit {
   static constexpr uint8_t kGroup = kGroupDocument, kCode = kDocColor;
-  using Layout = uint32_t;  // the colour, 0x00RRGGBB
+  using Layout = SEvDocColor;
 
   uint32_t color = 0xFFFFFF;
 

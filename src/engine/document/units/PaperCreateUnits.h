@@ -15,12 +15,6 @@ namespace zv {
 class CEventRecorder;
 class TFlowImage;
 
-// kDocCreate: the front of SEvDocCreate, the four sizes.
-struct SEvDocCreateSizes {
-  int32_t paperW, paperH, layerW, layerH;
-};
-static_assert(sizeof(SEvDocCreateSizes) == 16);
-
 // eventEditCreate.
 struct CPaperCreateUnit {
   static constexpr uint8_t kGroup = kGroupDocument;

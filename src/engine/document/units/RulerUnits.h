@@ -167,7 +167,7 @@ struct CRulerActivateUnit {
 // attributes only.
 struct CRulerNameUnit {
   static constexpr uint8_t kGroup = kGroupRuler, kCode = kRulerName;
-  using Layout = uint16_t;  // the title's length in bytes, then the title, UTF-16
+  using Layout = SEvRulerName;  // then the title, UTF-16
 
   int32_t index = 0;
   const std::u16string* name = nullptr;
