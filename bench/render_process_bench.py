@@ -62,6 +62,8 @@ with tempfile.TemporaryDirectory() as tmp:
     for _ in range(runs):
         for b in builds:
             r = results[b]
+            for name in os.listdir(out):  # the render leaves a file it finds in place
+                os.remove(os.path.join(out, name))
             command = [os.path.join(b, "src", "zelvane"), "-render", "-png", "-o:" + out, rec]
             t0 = time.perf_counter()
             proc = subprocess.Popen(command, env=env)
@@ -82,6 +84,8 @@ with tempfile.TemporaryDirectory() as tmp:
                  statistics.median(r["cpus"]), statistics.median(r["users"]), statistics.median(r["systems"]),
                  statistics.median(r["faults"]), r["peak"] / 1024))
         if count_instructions:
+            for name in os.listdir(out):  # the render leaves a file it finds in place
+                os.remove(os.path.join(out, name))
             command = [os.path.join(b, "src", "zelvane"), "-render", "-png", "-o:" + out, rec]
             counted = subprocess.run(["valgrind", "--tool=callgrind", "--callgrind-out-file=/dev/null"] + command,
                                      env=env, capture_output=True, text=True)

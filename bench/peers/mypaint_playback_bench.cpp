@@ -11,8 +11,16 @@
 // hard round dab of diameter 32 whatever the pressure, its opacity following the
 // pressure, no colour mixing, a dab every half radius along the stroke); the dab counts
 // of both sides are reported (ours_dabs, peer_dabs, per stroke). Both sides run in every
-// iteration, each timed on its thread's processor clock; ours_ms and peer_ms are per
-// stroke. Both sides start from a fresh surface and write a new file each time.
+// iteration; ours_ms and peer_ms are per stroke. Both sides start from a fresh surface and
+// write a new file each time.
+//
+// Each side is timed on the process's processor clock, every thread of it, not the
+// calling thread's alone: libmypaint is built with OpenMP and may hand a surface's tiles
+// to threads of its own, whose time a thread clock would leave out. The most threads the
+// process held after each side are reported (threads; 1: every side ran on the calling
+// thread, as the fixed tiled surface does here, so the two clocks then agree). One thread
+// a side is asked of OpenMP as well (omp_set_num_threads(1) before the first side), so a
+// libmypaint that does go parallel still does the same work as our one thread.
 //
 // BM_pair_render is the unattended render of the painting on a 1000 x 1000 paper (tiles
 // and blocks end inside the picture there), the whole render timed on both sides: our
@@ -21,12 +29,15 @@
 // and the document's levels and merges), the peer paints from samples in memory.
 #include <libmypaint/mypaint-brush.h>
 #include <libmypaint/mypaint-fixed-tiled-surface.h>
+#include <dlfcn.h>
 #include <png.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cmath>
 #include <csetjmp>
 #include <cstdio>
+#include <filesystem>
 #include <map>
 #include <string>
 #include <vector>
@@ -43,6 +54,16 @@
 namespace {
 
 using namespace zv;
+
+// The threads this process holds now.
+int threadCount() {
+  std::error_code ec;
+  int n = 0;
+  for (auto it = std::filesystem::directory_iterator("/proc/self/task", ec);
+       !ec && it != std::filesystem::directory_iterator(); it.increment(ec))
+    ++n;
+  return n;
+}
 
 constexpr int32_t kSide = 1024;  // the playback pair's paper; the render pair takes its own
 
@@ -262,13 +283,16 @@ void runPlayback(benchmark::State& state, int times, int32_t side, bool perStrok
   const double per = perStroke ? strokes : 1.0;
   const std::string ours = "/tmp/zv_playback_pair_ours.png", peer = "/tmp/zv_playback_pair_peer.png";
   std::vector<double> o, q;
+  int threads = threadCount();
   g_peerDabs = 0;
   for (auto _ : state) {
-    const double t0 = zvbench::threadCpuMs();
+    const double t0 = zvbench::processCpuMs();
     const bool a = playOurs(rec, ours);
-    const double t1 = zvbench::threadCpuMs();
+    const double t1 = zvbench::processCpuMs();
+    threads = std::max(threads, threadCount());
     const bool b = playPeer(times, peer, side);
-    const double t2 = zvbench::threadCpuMs();
+    const double t2 = zvbench::processCpuMs();
+    threads = std::max(threads, threadCount());
     if (!a || !b) return state.SkipWithError("a side failed");
     o.push_back((t1 - t0) / per), q.push_back((t2 - t1) / per);
   }
@@ -276,6 +300,7 @@ void runPlayback(benchmark::State& state, int times, int32_t side, bool perStrok
   state.counters["ours_ms"] = mo;
   state.counters["peer_ms"] = mq;
   state.counters["ratio"] = mo > 0 ? mq / mo : 0.0;
+  state.counters["threads"] = threads;
   const double perStrokeCount = double(strokesOf(zvbench::recording()));
   state.counters["ours_dabs"] = double(ourDabs(side)) / perStrokeCount;
   state.counters["peer_dabs"] = double(g_peerDabs) / double(state.iterations()) / strokes;
@@ -296,6 +321,9 @@ BENCHMARK(BM_pair_render)->Arg(1000)->Unit(benchmark::kMillisecond)->Iterations(
 }  // namespace
 
 int main(int argc, char** argv) {
+  // libmypaint's OpenMP runtime comes in with it, not linked here: looked up by name.
+  if (auto* setThreads = reinterpret_cast<void (*)(int)>(::dlsym(RTLD_DEFAULT, "omp_set_num_threads")))
+    setThreads(1);
   const int rc = zvbench::runPeerBenchmarks(argc, argv);
   for (const auto& [key, path] : recordings()) std::remove(path.c_str());
   return rc;

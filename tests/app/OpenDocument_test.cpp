@@ -30,6 +30,7 @@
 #include "docwindow/WindowPlayback.h"
 #include "events/evntRecorder.h"
 #include "files/ImageFiles.h"
+#include "pixels/PixelMemory.h"
 #include "playback/paperPlayback.h"
 #include "../ui/QtTestApp.h"
 
@@ -92,6 +93,34 @@ TEST(OpenDocument, PictureShowsInEveryMergedLevel) {
   TTC* level1 = w.Paper()->GetMergedImage(1);
   ASSERT_NE(level1, nullptr);
   EXPECT_NE(level1->getColor(10, 6) & 0xFFFFFF, 0xFFFFFFu);
+}
+
+// The decoded picture is gone from memory once the window holds it: its pages are given
+// back, not kept for a later buffer of its size (they would stay resident for as long as
+// the window is open). The picture is large enough for mapped pixel memory.
+TEST(OpenDocument, TheDecodedPictureLeavesNoPagesBehind) {
+  app();
+  QTemporaryDir dir;
+  const int32_t W = 1100, H = 1000;
+  const uint64_t bytes = uint64_t(W) * H * 4;
+  ASSERT_GE(bytes, pixmem::mapThreshold());
+  TMTC img(W, H);
+  for (int32_t y = 0; y < H; ++y)
+    for (int32_t x = 0; x < W; ++x)
+      *img.pixel(x, y) = sBGRA::fromU32(0xFF000000u | uint32_t(x & 255) << 8 | uint32_t(y & 255));
+  const std::string path = dir.filePath("big.png").toStdString();
+  ASSERT_EQ(SaveImageFile(path, img, 72), ST_OK);
+  pixmem::releaseKeptMappings();
+  TStroke pen;
+  TDrawWindow w(pen);
+  ASSERT_TRUE(openDocumentFile(w, path));
+  EXPECT_EQ(w.Paper()->GetMergedImage(0)->getColor(W - 1, H - 1) & 0xFFFFFF,
+            img.getColor(W - 1, H - 1) & 0xFFFFFF);
+  // A buffer of the picture's size that would take kept pages finds none made.
+  uint8_t* next = pixmem::mapPixels(bytes, true);
+  ASSERT_NE(next, nullptr);
+  EXPECT_FALSE(pixmem::holdsOwnPages(next, bytes));
+  pixmem::unmapPixels(next, bytes);
 }
 
 // The recording of an opened paper played into a new one: the merged picture it ends with.

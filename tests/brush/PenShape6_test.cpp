@@ -283,8 +283,9 @@ TShapeRenderParam nibDab(float x, float y, float d, float roundness = 1.0f) {
 }
 }  // namespace
 
-// The vector rows against the scalar ones on random dabs: soft and hard, thin and round,
-// turned, with and without smoothing, nib dabs, partly off the target.
+// The vector rows of each level (four lanes, and eight where the processor has AVX2)
+// against the scalar ones on random dabs: soft and hard, thin and round, turned, with and
+// without smoothing, nib dabs, partly off the target.
 TEST(ShapeRenderer, VectorRowsMatchTheScalarRowsOnRandomDabs) {
   uint64_t seed = 0x2545F4914F6CDD1Dull;
   auto next = [&seed] {
@@ -320,13 +321,16 @@ TEST(ShapeRenderer, VectorRowsMatchTheScalarRowsOnRandomDabs) {
     p.drawPattern = i % 5 == 4;
     p.color = sBGRA::fromU32(uint32_t(next()) | 0xFF000000u);
     const uint32_t version = uint32_t(next() % 3);
-    TChannel ch[2] = {TChannel(w, h), TChannel(w, h)};
-    TMTC img[2] = {TMTC(w, h), TMTC(w, h)};
-    for (int k = 0; k < 2; ++k) {
+    // The scalar rows first, then each vector level.
+    constexpr EVectorLevel levels[] = {EVectorLevel::scalar, EVectorLevel::sse2, EVectorLevel::avx2};
+    TChannel ch[3] = {TChannel(w, h), TChannel(w, h), TChannel(w, h)};
+    TMTC img[3] = {TMTC(w, h), TMTC(w, h), TMTC(w, h)};
+    for (int k = 0; k < 3; ++k) {
       ch[k].fillBox(0, 0, w, h, uint8_t(40));
       img[k].fillAll(0x80402010u);
       TShapeRenderer r;
-      r.SetScalarRows(k == 1);
+      r.SetScalarRows(k == 0);
+      r.SetRowLevel(levels[k]);
       r.SetVersion(version);
       r.SetRipmaps(&nib, nullptr, 1.0f);
       r.SetTarget(&ch[k], nullptr);
@@ -335,12 +339,14 @@ TEST(ShapeRenderer, VectorRowsMatchTheScalarRowsOnRandomDabs) {
       r.SetRenderMode(1);
       r.Rendering(p);
     }
-    for (int32_t yy = 0; yy < h; ++yy)
-      for (int32_t xx = 0; xx < w; ++xx) {
-        ASSERT_EQ(*ch[0].byteAt(xx, yy), *ch[1].byteAt(xx, yy)) << "dab " << i << " at " << xx << "," << yy;
-        ASSERT_EQ(img[0].pixel(xx, yy)->u32(), img[1].pixel(xx, yy)->u32())
-            << "dab " << i << " at " << xx << "," << yy;
-      }
+    for (int k = 1; k < 3; ++k)
+      for (int32_t yy = 0; yy < h; ++yy)
+        for (int32_t xx = 0; xx < w; ++xx) {
+          ASSERT_EQ(*ch[0].byteAt(xx, yy), *ch[k].byteAt(xx, yy))
+              << "level " << k << " dab " << i << " at " << xx << "," << yy;
+          ASSERT_EQ(img[0].pixel(xx, yy)->u32(), img[k].pixel(xx, yy)->u32())
+              << "level " << k << " dab " << i << " at " << xx << "," << yy;
+        }
   }
 }
 
@@ -409,12 +415,12 @@ TEST(ShapeRenderer, ACrossingJustBelowAThirtySecondCoversNothing) {
     std::memcpy(&f, &u, 4);
     return f;
   };
-  for (bool scalar : {false, true}) {
-    SCOPED_TRACE(scalar);
+  for (const EVectorLevel level : {EVectorLevel::scalar, EVectorLevel::sse2, EVectorLevel::avx2}) {
+    SCOPED_TRACE(int(level));
     TChannel ch(16, 32);
     ch.fillBox(0, 0, 16, 32, uint8_t(0));
     TShapeRenderer r;
-    r.SetScalarRows(scalar);
+    r.SetRowLevel(level);
     r.SetTarget(&ch, nullptr);
     r.SetRenderMode(0);
     r.Rendering(dab(bitsf(0xBCFF77EFu), bitsf(0x41507F34u), 20.0f));

@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -20,6 +21,7 @@
 #include "../filters/filterBlock.h"
 #include "ZvTest.h"
 #include "brush/Gradient.h"
+#include "brush/PenShape6.h"
 #include "document/Paper.h"
 #include "document/layers/Layer.h"
 #include "filters/FilterTable.h"
@@ -154,6 +156,49 @@ TEST(PinnedBytes, Dabs) {
     c.add("kernel " + std::to_string(k), h.h);
   }
   expectPinned(c, 0x4cca32d5a1d5429eull);
+}
+
+// The stroke's round dabs (the playback's dab): soft and hard, thin and round, turned,
+// without smoothing, into the 8-bit flow and onto colour, partly off the target.
+TEST(PinnedBytes, RoundDabs) {
+  Cases c;
+  zvtest::TestRng rng(43);
+  const auto uniform = [&](float lo, float hi) { return lo + (hi - lo) * float(rng.below(100000)) / 100000.0f; };
+  TChannel ch(131, 77);
+  TMTC img(131, 77);
+  for (int target = 0; target < 2; ++target) {
+    ch.fillBox(0, 0, 131, 77, uint8_t(40));
+    fillNoise(img, 9);
+    for (int i = 0; i < 400; ++i) {
+      TShapeRenderParam p{};
+      p.x = uniform(-20.0f, 151.0f);
+      p.y = uniform(-20.0f, 97.0f);
+      p.diameter = i % 3 == 0 ? uniform(0.3f, 8.0f) : uniform(8.0f, 90.0f);
+      p.roundness = i % 3 == 0 ? 1.0f : uniform(0.05f, 1.0f);
+      const float angle = uniform(0.0f, 6.3f);
+      p.radian = angle;
+      p.radcos = std::cos(angle);
+      p.radsin = std::sin(angle);
+      p.hardness = i % 4 == 0 ? 1.0f : uniform(0.0f, 1.0f);
+      p.opacity = uint8_t(1 + rng.below(255));
+      p.antiAlias = i % 5 != 0;
+      p.color = sBGRA::fromU32(noisePixel(rng) | 0xFF000000u);
+      TShapeRenderer r;
+      if (target == 0) {
+        r.SetTarget(&ch, nullptr);
+      } else {
+        r.SetTarget(nullptr, &img);
+        r.SetRenderMode(1);
+      }
+      r.Rendering(p);
+    }
+  }
+  Hash a, b;
+  for (int32_t y = 0; y < ch.height(); ++y) a.add(ch.byteAt(0, y), size_t(ch.width()));
+  b.add(img);
+  c.add("flow", a.h);
+  c.add("colour", b.h);
+  expectPinned(c, 0xcc7bf5c2b9fea6d6ull);
 }
 
 namespace {

@@ -68,9 +68,9 @@ bool openImage(TDrawWindow& w, const std::string& path, int* status) {
 
 namespace {
 
-// owned, when given, holds img and is let go once the layer holds the picture: the
-// flow's copy and the first merge that follow then do not find the decoded picture
-// still in memory beside the recording's and the layer's copies.
+// owned, when given, holds img and is let go once the layer holds the picture, its pages
+// given back: the flow's copy, the first merge and the window at rest then do not find
+// the decoded picture still in memory beside the recording's and the layer's copies.
 bool attachPictureAt(TDrawWindow& w, const TMTC& img, std::unique_ptr<TMTC>* owned, int32_t dpi,
                      const std::string& name) {
   const int32_t iw = std::min(img.width(), kMaxImageSide), ih = std::min(img.height(), kMaxImageSide);
@@ -89,7 +89,14 @@ bool attachPictureAt(TDrawWindow& w, const TMTC& img, std::unique_ptr<TMTC>* own
     if (!CPasteImageUnit::record(*rec, paper.ActiveLayer(), *shown, nullptr, u"", kPasteOpen)) rec->stopRecording();
   }
   if (!paper.bltToLayer(paper.ActiveLayer(), img, 0, 0, 255)) return false;
-  if (owned) owned->reset();
+  if (owned) {
+    // Its pages go back to the system: a freed buffer that fills lazily is never kept,
+    // where a picture's pages would be kept, made, for a later buffer of its size, and
+    // so stay in memory beside the layer, the flow and the merged picture for as long as
+    // the window is open.
+    (*owned)->setLazyFill(true);
+    owned->reset();
+  }
   // The flow still holds the blank layer it was given at creation; a first stroke would
   // write that copy back over the picture, so the layer is made active again from what
   // it now holds.

@@ -7,7 +7,9 @@
 #include <cstring>
 #include <vector>
 
+#include "brush/PenShapeRows.h"
 #include "pixels/BlendPut.h"
+#include "pixels/BlendRows.h"
 #include "pixels/ColorMath.h"
 #include "pixels/TrueCnvs.h"
 #include "pixels/pixelPut.h"
@@ -224,17 +226,21 @@ struct FallOff {
   }
 };
 
-struct EllipseGeo {
-  float X, Y, Z, x;
-  bool cross(float dy, float& xl, float& xr) const {
-    const float D = (Y * dy) * (Y * dy) - 4.0f * X * (Z * dy * dy - 1.0f);
-    if (!(D > 0)) return false;
-    const float s = std::sqrt(D);
-    xl = (-Y * dy - s) / (2.0f * X) + x;
-    xr = (-Y * dy + s) / (2.0f * X) + x;
-    return true;
-  }
-};
+}  // namespace
+
+bool penrows::EllipseGeo::cross(float dy, float& xl, float& xr) const {
+  const float D = (Y * dy) * (Y * dy) - 4.0f * X * (Z * dy * dy - 1.0f);
+  if (!(D > 0)) return false;
+  const float s = std::sqrt(D);
+  xl = (-Y * dy - s) / (2.0f * X) + x;
+  xr = (-Y * dy + s) / (2.0f * X) + x;
+  return true;
+}
+
+namespace {
+
+using penrows::EllipseGeo;
+using penrows::SubRows;
 
 struct RectGeo {
   struct Edge {
@@ -281,13 +287,6 @@ inline int32_t sixteenth(float v) {
   return int32_t(std::clamp(d, -2.0e9, 2.0e9));
 }
 
-// A row's sixteen sub-row crossings in sixteenths, four sub-rows to a vector, with the
-// lanes of the sub-rows that cross at all.
-struct SubRows {
-  __m128i sl[4], sr[4], in[4];
-  int bits = 0;  // bit k: sub-row k crosses
-};
-
 // The sub-row crossings of the ellipse, four at a time: the scalar EllipseGeo::cross,
 // sixteenth and satFloor operation for operation, so every lane rounds as they do. The
 // half is added in double, as the scalar sixteenth adds it: in single precision
@@ -296,7 +295,8 @@ struct SubRows {
 // not a number) is left to the scalar loop (false). The row's first and last pixels are
 // the floors of its outermost crossings.
 bool crossRow(const EllipseGeo& g, float dyBase, SubRows& out, int32_t* sl, int32_t* sr, int32_t& first,
-              int32_t& last, int32_t& spanL, int32_t& spanR) {
+              int32_t& last, int32_t& spanL, int32_t& spanR, bool wide) {
+  if (wide) return penrows::crossRowAvx2(g, dyBase, out, sl, sr, first, last, spanL, spanR);
   const __m128 Y = _mm_set1_ps(g.Y), nY = _mm_set1_ps(-g.Y), Z = _mm_set1_ps(g.Z),
                X4 = _mm_set1_ps(4.0f * g.X);
   const __m128 X2 = _mm_set1_ps(2.0f * g.X), cx = _mm_set1_ps(g.x), one = _mm_set1_ps(1.0f);
@@ -365,7 +365,8 @@ bool crossRow(const EllipseGeo& g, float dyBase, SubRows& out, int32_t* sl, int3
   return true;
 }
 
-bool crossRow(const RectGeo&, float, SubRows&, int32_t*, int32_t*, int32_t&, int32_t&, int32_t&, int32_t&) {
+bool crossRow(const RectGeo&, float, SubRows&, int32_t*, int32_t*, int32_t&, int32_t&, int32_t&, int32_t&,
+              bool) {
   return false;
 }
 
@@ -446,13 +447,15 @@ void TShapeRenderer::scan(const Geo& geo, const sRect& b, Shader& sh) {
   alignas(16) int32_t sl[16], sr[16];
   bool has[16];
   bool firstRow = true;
+  const bool scalarRows = FScalarRows || FRowLevel < EVectorLevel::sse2;
+  const bool wide = FRowLevel >= EVectorLevel::avx2 && cpuHasAVX2();
   const int32_t mid = (b.y0 + b.y1) / 2;
   for (int32_t row = b.y0; row < b.y1; ++row) {
     int32_t first = -1, last = -1;
     int32_t spanL = INT32_MAX, spanR = INT32_MIN;
     const float dyBase = float(row) - p.y + 0.03125f;
     SubRows cross;
-    const bool vrow = !FScalarRows && crossRow(geo, dyBase, cross, sl, sr, first, last, spanL, spanR);
+    const bool vrow = !scalarRows && crossRow(geo, dyBase, cross, sl, sr, first, last, spanL, spanR, wide);
     if (!vrow)
       for (int k = 0; k < 16; ++k) {
         const float dy = dyBase + float(k) * 0.0625f;
@@ -471,7 +474,7 @@ void TShapeRenderer::scan(const Geo& geo, const sRect& b, Shader& sh) {
     spanR = std::min(spanR, b.x1 - 1);
     if (spanL > spanR) continue;
     RowCoverage rc;
-    const bool vec = !FScalarRows && (vrow ? rc.set(cross, spanL, spanR) : rc.set(sl, sr, has, spanL, spanR));
+    const bool vec = !scalarRows && (vrow ? rc.set(cross, spanL, spanR) : rc.set(sl, sr, has, spanL, spanR));
     if (vrow && !vec)
       for (int k = 0; k < 16; ++k) has[k] = (cross.bits >> k) & 1;
     auto coverage = [&](int32_t px) {

@@ -3,8 +3,10 @@
 // stroke's 8-bit or 32-bit target. The stroke manager owns one and talks to it
 // through TDabRenderer only, so its tests can watch the dabs without pixels.
 #pragma once
+#include <algorithm>
 #include <cstdint>
 
+#include "pixels/BlendRows.h"
 #include "pixels/exUtils.h"
 #include "pixels/pixel.h"
 #include "pixels/pixelPut.h"
@@ -122,6 +124,9 @@ class TShapeRenderer : public TDabRenderer {
   // Every ellipse row through the scalar crossings and coverage, the model the
   // vector rows must match byte for byte.
   void SetScalarRows(bool AOn) { FScalarRows = AOn; }
+  // The widest rows the scan may take, at most what the processor and the environment
+  // allow (vectorLevelAllowed); tests set each level in turn against the scalar rows.
+  void SetRowLevel(EVectorLevel ALevel) { FRowLevel = std::min(ALevel, vectorLevelAllowed()); }
 
  private:
   template <class Geo, class Shader>
@@ -149,6 +154,7 @@ class TShapeRenderer : public TDabRenderer {
   TChannel* FSmallRipmap = nullptr;
   float FRipmapRatio = 1.0f;
   bool FScalarRows = false;
+  EVectorLevel FRowLevel = vectorLevelAllowed();
 };
 
 }  // namespace zv
