@@ -15,6 +15,7 @@
 #include <QTest>
 #include <QTimer>
 #include <cstring>
+#include <vector>
 
 #include "../docwindow/replayKit.h"
 #include "../ui/QtTestApp.h"
@@ -281,6 +282,54 @@ TEST_F(DialogCommands, PreferencesReachTheDocument) {
   EXPECT_EQ(profile.GridColor, 0x80FF0000u);
   EXPECT_EQ(form->AC()->gridColor, 0x80FF0000u);
   EXPECT_EQ(form->AC()->gridSize.x, 20);
+}
+
+// The undo count typed into the preferences reaches every open document, not only new
+// ones: a lower count drops each document's oldest steps at once, its recording keeping
+// step, and the steps left still undo and redo.
+TEST_F(DialogCommands, TheUndoCountReachesEveryOpenDocument) {
+  std::vector<TDrawWindow*> windows;
+  for (const char* name : {"one", "two"}) {
+    ASSERT_TRUE(form->newPaperWindow(60, 40, 72, false, false, name));
+    TDrawWindow* w = form->AC();
+    windows.push_back(w);
+    w->setFocus();
+    for (int i = 0; i < 5; ++i) QTest::keyClick(w, Qt::Key_Insert);  // five fills
+    QApplication::processEvents();
+    ASSERT_EQ(w->Paper()->getUndoMngr()->getUndoCnt(), 5) << name;
+  }
+  Answer a([](QDialog& d) {
+    auto& f = static_cast<TFormPreference&>(d);
+    f.show();
+    f.NumUndo.edt->setFocus();
+    QTest::keyClick(f.NumUndo.edt, Qt::Key_End);
+    for (int i = 0; i < 3; ++i) QTest::keyClick(f.NumUndo.edt, Qt::Key_Backspace);
+    QTest::keyClicks(f.NumUndo.edt, "2");
+    QTest::mouseClick(f.ButtonOK, Qt::LeftButton);
+    return d.result();
+  });
+  run(61);
+  ASSERT_EQ(profile.undoMax, 2);
+  for (TDrawWindow* w : windows) {
+    TPaper& p = *w->Paper();
+    EXPECT_EQ(p.getUndoMngr()->getUndoCnt(), 2);
+    EXPECT_GE(p.getEventRecorder()->getUndoCnt(), p.getUndoMngr()->getUndoCnt());
+    form->mdiArea()->setActiveSubWindow(qobject_cast<QMdiSubWindow*>(w->parentWidget()));
+    QApplication::processEvents();
+    udUpdateType ut{};
+    EXPECT_TRUE(w->Undo(ut));
+    EXPECT_TRUE(w->Undo(ut));
+    EXPECT_FALSE(w->canUndo());
+    EXPECT_TRUE(w->Redo(ut));
+    EXPECT_EQ(p.getEventRecorder()->getRedoCnt(), p.getUndoMngr()->getRedoCnt());
+  }
+  // A document made afterwards keeps as many.
+  ASSERT_TRUE(form->newPaperWindow(60, 40, 72, false, false, "three"));
+  TDrawWindow* w = form->AC();
+  w->setFocus();
+  for (int i = 0; i < 4; ++i) QTest::keyClick(w, Qt::Key_Insert);
+  QApplication::processEvents();
+  EXPECT_EQ(w->Paper()->getUndoMngr()->getUndoCnt(), 2);
 }
 
 // The caption names the document's file: its name, or its whole path while the

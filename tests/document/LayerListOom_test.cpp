@@ -248,6 +248,20 @@ TEST(LayerAttributeOom, RenamesStandWithTheirEventOrAreRefused) {
   }
 }
 
+// The options dialog's rename, alone or with other values: the new name is the last thing
+// the layer takes, so memory running out there must take back the event and the record
+// written for it.
+TEST(LayerAttributeOom, OptionsThatRenameAreDoneWholeOrRefused) {
+  TPaper::TLayerOptionValue v;  // made before the runs, which fail allocations of their own
+  v.Name = u"A name too long to be kept in place";
+  v.LayerMode = LM_SCR;
+  v.Opaque = 90;
+  const std::pair<const char*, uint32_t> cases[] = {{"options renaming", 0x01}, {"options renaming, mode and opacity", 0x07}};
+  for (const auto& [name, bits] : cases)
+    zvtest::expectWholeOrRefused<RecordedDoc>(
+        name, [&v, bits = bits](RecordedDoc& d) { return d.p.eventLayerProperty(1, &v, bits, true); });
+}
+
 // A fill whose pixels the layer could not take (a block of the freshly filled layer not
 // made) stood before with its event and record, the layer unchanged.
 TEST(LayerAttributeOom, ARectangleFillOfAFreshLayerIsDoneWholeOrRefused) {

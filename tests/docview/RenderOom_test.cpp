@@ -3,9 +3,12 @@
 // fails, the run returns a render code (never an exception, never an abort); a failed
 // run leaves its status file and none of its export (no GIF, no frame folder), and a run
 // that ends as done has every output whole, its picture the one a run with memory writes.
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <atomic>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -16,6 +19,7 @@
 #include "../document/oomInjection.h"
 #include "docview/RenderRun.h"
 #include "filters/FilterUtil4.h"
+#include "platform/Notice.h"
 
 namespace zvt_docview_RenderOom_test {
 
@@ -91,9 +95,29 @@ TEST(RenderOom, EveryAllocationFailingInTurnEndsTheRunWithItsCode) {
   ASSERT_EQ(frames.size(), 4u);
   const std::string picture = bytesOf(t.dir / "whole" / "rec.png");
 
+  // A warning raised on the way has no one to read it: it is said on stderr, and the run
+  // that raised one fails. Its first line is kept without allocating (memory is short).
+  struct SWarnings : INotice {
+    std::atomic<int> count{0};
+    char firstLine[128] = {};
+    void showWarning(const std::string& text) override {
+      if (count++ > 0) return;
+      size_t i = 0;
+      for (; i + 1 < sizeof firstLine && i < text.size() && text[i] != '\r' && text[i] != '\n'; ++i)
+        firstLine[i] = text[i];
+      firstLine[i] = 0;
+    }
+  } warnings;
+  const fs::path said = t.dir / "stderr.txt";
+  setNotice(&warnings);
   bool finished = false;
-  int failedRuns = 0;
+  int failedRuns = 0, warnedRuns = 0;
   for (long n = 0; n < 20000 && !finished; ++n) {
+    warnings.count = 0;
+    std::fflush(stderr);
+    const int savedErr = dup(2);
+    const int errFile = ::open(said.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    dup2(errFile, 2);
     const fs::path out = t.dir / "out";
     fs::remove_all(out);
     CRenderRun render = renderRun(out);
@@ -102,9 +126,18 @@ TEST(RenderOom, EveryAllocationFailingInTurnEndsTheRunWithItsCode) {
       code = runRender(render, rec, &ex);
       return true;
     });
+    std::fflush(stderr);
+    dup2(savedErr, 2);
+    ::close(savedErr);
+    ::close(errFile);
     finished = !run.failed;
     ASSERT_FALSE(run.escaped) << "allocation " << n;
     const std::set<std::string> left = names(out);
+    if (warnings.count > 0) {
+      ++warnedRuns;
+      EXPECT_EQ(code, kRenderFailed) << n << ": a warning was raised";
+      EXPECT_NE(bytesOf(said).find(warnings.firstLine), std::string::npos) << n << ": " << warnings.firstLine;
+    }
     if (code == kRenderFailed) {
       ++failedRuns;
       // The status file, and at most the run's whole pictures: none of its export.
@@ -122,7 +155,9 @@ TEST(RenderOom, EveryAllocationFailingInTurnEndsTheRunWithItsCode) {
       EXPECT_TRUE(bytesOf(out / "rec.png") == picture) << n << ": another picture";
     }
   }
+  setNotice(nullptr);
   setFilterCPUCount(0);
+  EXPECT_GT(warnedRuns, 0);
   EXPECT_TRUE(finished);
   EXPECT_GT(failedRuns, 0);
 }

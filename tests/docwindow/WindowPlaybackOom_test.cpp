@@ -6,17 +6,24 @@
 #include <unistd.h>
 
 #include <QApplication>
+#include <cstdint>
 #include <filesystem>
+#include <fstream>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "../document/oomInjection.h"
 #include "../document/paperHash.h"
+#include "app/OpenDocument.h"
 #include "brush/Stroke.h"
 #include "document/Paper.h"
 #include "docwindow/DrawWindow.h"
 #include "docwindow/WindowPlayback.h"
 #include "platform/Notice.h"
+#include "platform/SafeFile.h"
+#include "profile/AppProfile.h"
+#include "profile/RecordingFiles.h"
 #include "recordingFixture.h"
 
 namespace {
@@ -94,6 +101,72 @@ TEST(WindowPlaybackOom, EveryAllocationFailingInTurnEndsThePlaybackWithAMessage)
     EXPECT_EQ(zvtest::hashDoc(*other.Paper()), otherBefore) << n;
     EXPECT_EQ(other.Paper()->getUndoMngr()->getUndoCnt(), otherUndos) << n;
   }
+  setNotice(nullptr);
+  EXPECT_TRUE(finished);
+  EXPECT_GT(failures, 0);
+  fs::remove_all(dir);
+}
+
+// A legacy recording opened with each allocation failing in turn: an open that fails,
+// by its answer or by a throw, leaves the window without its playback (whose handlers
+// pointed into the open's own frame); one that got as far as playing plays on.
+TEST(WindowPlaybackOom, ALegacyOpenThatFailsLeavesNoPlaybackBehind) {
+  app();
+  const fs::path dir = fs::temp_directory_path() / ("zv_playback_oom_wpe_" + std::to_string(getpid()));
+  fs::create_directories(dir);
+  const std::string path = (dir / "old.wpe").string();
+  {
+    std::ofstream f(path, std::ios::binary);
+    for (const uint16_t v : {uint16_t(512), uint16_t(40), uint16_t(30), uint16_t(0xFFFF)})
+      f.put(char(v & 0xFF)).put(char(v >> 8));
+  }
+  SNotes notes;
+  setNotice(&notes);
+  CAppProfile& profile = AppProfile();
+  const CAppProfile saved = profile;
+  profile.ShowDialogOnOpenEvent = profile.ExportGIFAnimation = profile.ExportSerialImages = false;
+  // Qt's connections cannot take a lack of memory (a half-made one is freed twice): the
+  // sweep starts after the open has made its playback, counted as the open makes it.
+  {
+    TStroke pen;
+    TDrawWindow w(pen);
+    ASSERT_TRUE(openDocumentFile(w, path));  // first uses made, so the counts below hold
+  }
+  long made = 0;
+  {
+    TStroke pen;
+    TDrawWindow w(pen);
+    g_allowed = 1L << 40;
+    removeStaleSaveTemps(path);
+    (void)isRecording(path);
+    (void)isLegacyRecording(path);
+    {
+      auto probe = std::make_unique<TWindowPlayback>(w);
+      probe->setParent(&w);
+      made = (1L << 40) - g_allowed;
+    }
+    g_allowed = -1;
+  }
+  bool finished = false;
+  int failures = 0;
+  for (long n = made; n < 20000 && !finished; ++n) {
+    TStroke pen;
+    TDrawWindow w(pen);
+    const SOomRun run = runFailingAt(n, [&] { return openDocumentFile(w, path); });
+    finished = !run.failed;
+    if (run.failed) ++failures;
+    TWindowPlayback* play = w.findChild<TWindowPlayback*>();
+    if (run.ok || (run.escaped && play)) {
+      // Opened, or opened and then short of memory while its export was chosen: it plays.
+      ASSERT_NE(play, nullptr) << n;
+      EXPECT_TRUE(play->isEventPlaying()) << n;
+    } else {
+      EXPECT_EQ(play, nullptr) << n << (run.escaped ? ": thrown" : ": refused");
+    }
+  }
+  profile = saved;
+  // The reasons the refused opens queued for a box each: none is shown.
+  QCoreApplication::removePostedEvents(qApp);
   setNotice(nullptr);
   EXPECT_TRUE(finished);
   EXPECT_GT(failures, 0);

@@ -9,6 +9,7 @@
 #include <QMessageBox>
 #include <algorithm>
 #include <filesystem>
+#include <new>
 #include <string>
 #include <vector>
 
@@ -16,6 +17,7 @@
 #include "document/Paper.h"
 #include "docwindow/DrawWindow.h"
 #include "docwindow/WindowPlayback.h"
+#include "platform/Texts.h"
 #include "recordingFixture.h"
 
 namespace zvt_docwindow_WindowPlaybackTools_test {
@@ -338,6 +340,32 @@ TEST(WindowPlaybackTools, AnUnreadableLegacyRecordingIsRefusedWithAReason) {
   EXPECT_FALSE(play.isEventPlaying());
   EXPECT_FALSE(w.isEventPlaying());
   EXPECT_TRUE(tw.calls.empty());  // the tool window never entered play mode
+}
+
+// Memory running out in the first instruction, decoded by the open, fails the open as it
+// fails a later step: nothing escapes, the lack of memory is said, and the window is left
+// out of play mode and out of the legacy paint level.
+TEST(WindowPlaybackTools, ALegacyFirstInstructionOutOfMemoryFailsTheOpen) {
+  app();
+  struct TFirstThrows : TScriptedAnalyze {
+    using TScriptedAnalyze::TScriptedAnalyze;
+    bool EventAnalyze(TDrawWindow&, TStroke&, uint16_t&, bool&) override { throw std::bad_alloc(); }
+  };
+  TRecordingToolWindow tw;
+  TStroke pen;
+  TDrawWindow w(pen);
+  TWindowPlayback play(w);
+  play.setEventAnalyze(std::make_unique<TFirstThrows>(kLegacy));
+  std::vector<std::string> warnings;
+  play.showWarning = [&](const std::string& s) { warnings.push_back(s); };
+  bool opened = true;
+  EXPECT_NO_THROW(opened = play.openWPE("/tmp/old.wpe"));
+  EXPECT_FALSE(opened);
+  EXPECT_EQ(warnings, (std::vector<std::string>{std::string(shownText(kErrMemText))}));
+  EXPECT_FALSE(play.isEventPlaying());
+  EXPECT_TRUE(tw.calls.empty());
+  ASSERT_NE(w.Paper(), nullptr);
+  EXPECT_NE(w.Paper()->getActPaintLevel(), PAINT_LEVEL_zV1);
 }
 
 }  // namespace zvt_docwindow_WindowPlaybackTools_test

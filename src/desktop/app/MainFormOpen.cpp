@@ -97,6 +97,13 @@ void applyProfileToWindow(TDrawWindow& w, const CAppProfile& p) {
   w.otherToolCursor = p.OtherToolCursor == 1;
   w.colorPickupWhileDragging = p.colorPickupWhileDragging;
   w.actualPixelsWithHandDoubleClick = p.actualPixelsWithHandDoubleClick;
+  // A new count reaches the document's history, which drops its oldest steps when it
+  // holds more; a playing document takes it once its playback is over (the next time
+  // the window is brought up).
+  if (p.undoMax > 0 && p.undoMax != w.undoLimit && !w.isEventPlaying()) {
+    w.undoLimit = p.undoMax;
+    if (TPaper* paper = w.Paper()) paper->dispatchUndoCount();
+  }
   if (w.titleFullPath != p.titleFullpath) {
     w.titleFullPath = p.titleFullpath;
     w.refreshCaption();

@@ -162,22 +162,27 @@ bool openDocumentFile(TDrawWindow& w, const std::string& path, int* status, bool
     return true;
   }
   if (isLegacyRecording(path)) {
-    auto* play = new TWindowPlayback(w);
+    // Owned here until it plays: an open that fails, by its answer or by a throw, leaves
+    // the window without it.
+    auto owned = std::make_unique<TWindowPlayback>(w);
+    TWindowPlayback* play = owned.get();
     play->setParent(&w);
     play->eventCapacity = AppProfile().EventCapacity;
     // The reason it cannot be played is shown once the window made for it is gone: while
     // a box is up the program's timers go on, and they would attach the tool window to a
-    // window whose paper has no layer.
-    std::string reason;
+    // window whose paper has no layer. The reason is kept by the playback's own handler,
+    // never by one that points into this call.
+    auto reason = std::make_shared<std::string>();
     const auto shown = play->showWarning;
-    play->showWarning = [&reason](const std::string& text) { reason = text; };
+    play->showWarning = [reason](const std::string& text) { *reason = text; };
     if (!play->openWPE(path, 0, nullptr, AppProfile().eventWait)) {
       std::fprintf(stderr, "zelvane: %s: cannot be played\n", path.c_str());
-      delete play;
-      if (!reason.empty()) QTimer::singleShot(0, qApp, [shown, reason] { shown(reason); });
+      owned.reset();
+      if (!reason->empty()) QTimer::singleShot(0, qApp, [shown, reason] { shown(*reason); });
       return false;
     }
     play->showWarning = shown;
+    owned.release();
     play->chooseExport(exportAtOpen);
     return true;
   }

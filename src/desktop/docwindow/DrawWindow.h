@@ -379,6 +379,10 @@ class TDrawWindow : public QWidget, public IPaperHost, public IMergeThreadHost, 
   // The profile's titleFullpath.
   bool titleFullPath = false;
   bool titleFullpath() const override { return titleFullPath; }
+  // The profile's undoMax: the undo steps the document keeps (its recording keeps as
+  // many, and a margin).
+  int32_t undoLimit = 100;
+  int32_t undoMax() const override { return undoLimit; }
   bool createLayer(TLayerMode lm);
   // The new-layer dialog's values (the dialog belongs to the program): a name equal
   // to the proposed one becomes empty, so the paper gives its own caption.

@@ -461,10 +461,22 @@ bool TWindowPlayback::openWPE(const std::string& fname, int32_t /*cnt*/, const S
   // to open rather than ending as an empty playback.
   uint16_t inst = 0;
   bool refresh = false;
-  if (!m_analyze->EventAnalyze(m_w, *m_eventStroke, inst, refresh)) {
+  // Decoded as every later step is: a step entered from inside it does nothing, and a
+  // lack of memory fails the open with the warning a later step would give.
+  bool decoded = false, noMemory = false;
+  {
+    TStepScope scope(m_insideEventPlay);
+    try {
+      decoded = m_analyze->EventAnalyze(m_w, *m_eventStroke, inst, refresh);
+    } catch (const std::bad_alloc&) {
+      noMemory = true;
+    }
+  }
+  if (!decoded) {
     m_playing = false;
     m_w.Paper()->changePaintModeZV1toZV2();
-    if (showWarning) showWarning(trStd("The recording could not be played: ") + fname);
+    if (showWarning)
+      showWarning(noMemory ? std::string(shownText(kErrMemText)) : trStd("The recording could not be played: ") + fname);
     return false;
   }
   if (protect) m_w.Paper()->setLockedMode(true);

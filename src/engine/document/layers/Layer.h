@@ -414,6 +414,8 @@ class CLayerData : public IUndoLayer {
   bool undoChangeClip(bool clip) override { return ChangeUnderLyrClip(clip); }
   std::u16string undoTitle() const override;
   void undoSetTitle(const std::u16string& s) override;
+  // The title a UTF-16 name becomes, as undoSetTitle makes it.
+  static std::string titleOf(const std::u16string& s);
   bool undoIsTextLayer() const override { return isTextLayer(); }
   void undoSetTextLayer(bool text) override { setTextLayer(text); }
   // Layers carry no character list yet.

@@ -124,6 +124,10 @@ void CLayerData::undoSetTitle(const std::u16string& s) {
   title = utf16ToUtf8(s);
 }
 
+std::string CLayerData::titleOf(const std::u16string& s) {
+  return utf16ToUtf8(s);
+}
+
 void CLayerData::undoSetSheetColor(int32_t kind, uint32_t color) {
   const auto c =
       (kind >= int32_t(lscNone) && kind <= int32_t(lscCustomRGB)) ? TLayerSheetColor(kind) : lscNone;

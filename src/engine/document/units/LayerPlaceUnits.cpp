@@ -2,7 +2,9 @@
 
 #include <cstdlib>
 #include <functional>
+#include <memory>
 #include <new>
+#include <string>
 #include <utility>
 
 #include "brush/Pattern.h"
@@ -338,9 +340,24 @@ SPlayOutcome CRasterizeTextUnit::play(TPaper& paper, const SPacketView& r) {
 
 namespace {
 
+// What the options need memory for (the name as the layer keeps it, the layer's copy of
+// a new tone), made before anything is recorded: the layer then takes every value
+// without running short, so the options recorded are the options it has.
+struct SOptionCopies {
+  std::string title;
+  std::unique_ptr<CPatObj> tone;
+};
+
+SOptionCopies optionCopies(const SLayerOptionFields& v, const std::u16string& name, uint32_t bits) {
+  SOptionCopies c;
+  if (bits & 0x01) c.title = CLayerData::titleOf(name);
+  if (bits & 0x200) c.tone = CLayerData::copyTonePattern(v.Pattern.get());
+  return c;
+}
+
 void applyLayerOptions(CLayerMngr& L, int32_t idx, CLayerData& ld, const SLayerOptionFields& v,
-                       const std::u16string& name, uint32_t bits) {
-  if (bits & 0x01) ld.undoSetTitle(name);
+                       SOptionCopies& copies, uint32_t bits) {
+  if (bits & 0x01) ld.title.swap(copies.title);
   if (bits & 0x02) L.undoSetLayerMode(idx, v.LayerMode);
   if (bits & 0x04) ld.undoSetOpacity(v.Opaque);
   if (bits & 0x08) ld.undoSetDither(v.Dither, v.DitherDensity);
@@ -348,8 +365,7 @@ void applyLayerOptions(CLayerMngr& L, int32_t idx, CLayerData& ld, const SLayerO
   if (bits & 0x80) ld.undoSetLocked(v.Locked);
   if (bits & 0x100) ld.undoSetEffectTone(v.EffectPattern);
   // The layer takes a copy of its own: the caller's pattern stays the caller's.
-  if (bits & 0x200)
-    ld.undoExchangeTone(CUndoHeld::own(CLayerData::copyTonePattern(v.Pattern.get()).release()));
+  if (bits & 0x200) ld.undoExchangeTone(CUndoHeld::own(copies.tone.release()));
 }
 
 // The layer rebuilt at its new place: moved to (X, Y) or cut to the paper there.
@@ -491,6 +507,7 @@ bool CLayerPropertiesUnit::run(SDocFacets& d, bool undo) const {
   if (b & 0x200) ev.pattern = &tone;
   auto record = [&] { return CLayerPropertiesUnit::record(*d.recorder, uint16_t(layer), ev, uint16_t(b)); };
   const bool place = (b & 0x60) != 0 && ld->layerType() == ltRaster && ld->imageTC;
+  SOptionCopies copies = optionCopies(v, *name, b);
   if (!place) {
     // The record reads the values it keeps, so it goes in before the change.
     if (undo && !d.recordAndPush(
@@ -501,7 +518,7 @@ bool CLayerPropertiesUnit::run(SDocFacets& d, bool undo) const {
                     },
                     [] {}))
       return false;
-    applyLayerOptions(d.layers, layer, *ld, v, *name, b);
+    applyLayerOptions(d.layers, layer, *ld, v, copies, b);
   } else {
     std::unique_ptr<CLayerData> nl = placedLayer(d, *ld, v, b);
     if (!nl) return false;
@@ -511,7 +528,7 @@ bool CLayerPropertiesUnit::run(SDocFacets& d, bool undo) const {
     SLayerReplacedUndo* kept = nullptr;
     bool ok = false;
     try {
-      applyLayerOptions(d.layers, layer, *fresh, v, *name, b);
+      applyLayerOptions(d.layers, layer, *fresh, v, copies, b);
       ok = recordPlaced(d, undo, record, fresh, old, kept);
     } catch (...) {
       // Put back unless the record's own take-back already did (it takes the old layer).
