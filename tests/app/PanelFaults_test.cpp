@@ -1082,6 +1082,29 @@ TEST_F(Painter, StrokesAndTheirUndoReachTheLayerThumbnail) {
 
 // ---- texts shown whole ---------------------------------------------------------------------
 
+// A placed layer move shows in the layer's thumbnail and in the navigator.
+TEST_F(Painter, APlacedLayerMoveReachesTheThumbnailAndTheNavigator) {
+  const int W = paper().PaperSize().x, H = paper().PaperSize().y;
+  const int l = newLayer();
+  ASSERT_TRUE(
+      paper().eventFillRect(paper().FlowImage(), l, {0, 0}, {float(W / 3), float(H / 3)}, true, true));
+  redraw();
+  tool().UpdateLayerView();
+  tool().PreviewMakeImage(&win());  // the fixture's paint bypasses the tools
+  TLayerListView* list = panels().layer->FLstLyr;
+  TPreviewControl& nav = *panels().preview;
+  settle();
+  const QImage thumb = list->grab().toImage(), shown = nav.grab().toImage();
+  choose(tdLayerMove);
+  drag(at(W / 6, H / 6), at(W / 2, H / 2));
+  ASSERT_TRUE(frames().FFrameOptLayerMove->btnExecute->isEnabled());
+  QTest::mouseClick(frames().FFrameOptLayerMove->btnExecute, Qt::LeftButton);
+  settle();
+  ASSERT_EQ(pixel(l, W / 6, H / 6) >> 24, 0u) << "the move was not placed";
+  EXPECT_NE(list->grab().toImage(), thumb) << "the thumbnail kept the layer where it was";
+  EXPECT_NE(nav.grab().toImage(), shown) << "the navigator kept the layer where it was";
+}
+
 // The information view's rows lie whole inside its panel, which keeps a fixed height.
 TEST_F(Painter, TheInformationViewShowsEveryRowWhole) {
   TzVDockView* view = tool().View(dvInformation);
