@@ -236,7 +236,8 @@ TInformationView::TInformationView(QWidget* parent) : QWidget(parent) {
   LblOpt1 = lab({}, 126, 66, 64, true);
   StaticOpt2 = lab({}, 112, 80, 14, false);
   LblOpt2 = lab({}, 126, 80, 64, true);
-  setMinimumSize(196, 96);
+  // More than the rows need: the first layout sizes the window of these views by it.
+  setMinimumSize(196, 104);
   PaperCursorPos = [](TDrawWindow* w) {
     const QPoint c = w->mapFromGlobal(QCursor::pos());
     return w->View().ViewPos2PaperPos(TPoint{c.x(), c.y()}, 0);
