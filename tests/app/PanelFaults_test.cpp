@@ -8,6 +8,7 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QLabel>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QScreen>
@@ -39,6 +40,7 @@
 #include "panels/colour/DlgValue.h"
 #include "pixels/mask2Mngr.h"
 #include "rulers/rulerMngr.h"
+#include "toolwindow/DockView.h"
 #include "toolwindow/ToolForm.h"
 #include "toolwindow/colour/ColorView.h"
 #include "toolwindow/options/FrameOptBrush.h"
@@ -925,6 +927,33 @@ TEST_F(Painter, ATextIsTypedSizedKeptAndOpenedAgain) {
   EXPECT_EQ(win().dlgFont(), nullptr);
 }
 
+// A text kept with OK shows in the navigator, as it shows on the canvas.
+TEST_F(Painter, TheNavigatorShowsAKeptText) {
+  TPreviewControl& nav = *panels().preview;
+  const auto picture = [&] { return nav.grab().toImage(); };
+  const QImage before = picture();
+  QTest::mouseClick(tool().ToolKindButton(tkText), Qt::LeftButton);
+  settle();
+  QTest::mouseClick(&win(), Qt::LeftButton, Qt::NoModifier, at(10, 10));
+  settle();
+  TFontWindow2* dlg = win().dlgFont();
+  ASSERT_NE(dlg, nullptr);
+  QTest::keyClicks(&win(), QStringLiteral("WWWWWWWW"));
+  QTest::keyClick(&win(), Qt::Key_A, Qt::ControlModifier);
+  TNumEdit* size = sizeEditOf(*dlg);
+  ASSERT_NE(size, nullptr);
+  QTest::mouseClick(size, Qt::LeftButton);
+  size->selectAll();
+  QTest::keyClicks(size, QStringLiteral("%1").arg(dlg->pointNum() * 4));
+  QTest::keyClick(size, Qt::Key_Return);
+  settle();
+  QTest::mouseClick(buttonOf(*dlg, QStringLiteral("OK")), Qt::LeftButton);
+  settle();
+  ASSERT_TRUE(paper().getActiveLayerData()->isTextLayer());
+  for (int i = 0; i < 100 && picture() == before; ++i) QTest::qWait(10);
+  EXPECT_NE(picture(), before);
+}
+
 // The open Text window follows the painting colour: a swatch clicked while it is open
 // shows in its colour box.
 TEST_F(Painter, TheTextWindowFollowsAColourPickedFromTheSwatches) {
@@ -1018,7 +1047,75 @@ TEST_F(Painter, AnUndoneFillGivesTheThumbnailBack) {
   EXPECT_EQ(list->grab().toImage(), before);
 }
 
+// Strokes painted with the mouse, erased and taken back by the key reach the layer's
+// thumbnail, as a command's change does.
+TEST_F(Painter, StrokesAndTheirUndoReachTheLayerThumbnail) {
+  TLayerListView* list = panels().layer->FLstLyr;
+  const auto thumb = [&] {
+    settle();
+    return list->grab().toImage();
+  };
+  const QImage blank = thumb();
+  form->GetStroke().SetDrawColor(0x000000u);
+  choose(tdPencil6);
+  const auto across = [&] {
+    // Eight strokes across, so that the lines show at the thumbnail's scale.
+    for (int y = 10; y < 90; y += 10) drag(at(5, float(y)), at(95, float(y + 5)));
+  };
+  across();
+  const QImage painted = thumb();
+  ASSERT_NE(painted, blank) << "the strokes did not reach the thumbnail";
+
+  choose(tdEraser6);
+  across();
+  const QImage erased = thumb();
+  EXPECT_NE(erased, painted) << "the erasing did not reach the thumbnail";
+
+  QWidget* w = &win();
+  w->activateWindow();
+  w->setFocus();
+  for (int i = 0; i < 8; ++i) QTest::keyClick(w, Qt::Key_Z, Qt::ControlModifier);
+  EXPECT_EQ(thumb(), painted) << "undoing the erasing left the thumbnail";
+  QTest::keyClick(w, Qt::Key_Y, Qt::ControlModifier);
+  EXPECT_NE(thumb(), painted) << "redoing an erasing stroke left the thumbnail";
+}
+
 // ---- texts shown whole ---------------------------------------------------------------------
+
+// A placed layer move shows in the layer's thumbnail and in the navigator.
+TEST_F(Painter, APlacedLayerMoveReachesTheThumbnailAndTheNavigator) {
+  const int W = paper().PaperSize().x, H = paper().PaperSize().y;
+  const int l = newLayer();
+  ASSERT_TRUE(
+      paper().eventFillRect(paper().FlowImage(), l, {0, 0}, {float(W / 3), float(H / 3)}, true, true));
+  redraw();
+  tool().UpdateLayerView();
+  tool().PreviewMakeImage(&win());  // the fixture's paint bypasses the tools
+  TLayerListView* list = panels().layer->FLstLyr;
+  TPreviewControl& nav = *panels().preview;
+  settle();
+  const QImage thumb = list->grab().toImage(), shown = nav.grab().toImage();
+  choose(tdLayerMove);
+  drag(at(W / 6, H / 6), at(W / 2, H / 2));
+  ASSERT_TRUE(frames().FFrameOptLayerMove->btnExecute->isEnabled());
+  QTest::mouseClick(frames().FFrameOptLayerMove->btnExecute, Qt::LeftButton);
+  settle();
+  ASSERT_EQ(pixel(l, W / 6, H / 6) >> 24, 0u) << "the move was not placed";
+  EXPECT_NE(list->grab().toImage(), thumb) << "the thumbnail kept the layer where it was";
+  EXPECT_NE(nav.grab().toImage(), shown) << "the navigator kept the layer where it was";
+}
+
+// The information view's rows lie whole inside its panel, which keeps a fixed height.
+TEST_F(Painter, TheInformationViewShowsEveryRowWhole) {
+  TzVDockView* view = tool().View(dvInformation);
+  auto* info = view->findChild<TInformationView*>();
+  ASSERT_NE(info, nullptr);
+  for (QLabel* l : info->findChildren<QLabel*>()) {
+    const QRect r(l->mapTo(view, QPoint(0, 0)), l->size());
+    EXPECT_TRUE(view->rect().contains(r)) << l->text().toStdString() << " at " << r.y() << "+" << r.height()
+                                          << " in a view " << view->height() << " high";
+  }
+}
 
 namespace {
 

@@ -648,12 +648,15 @@ void TDrawWindow::ShiftPaperView(int32_t sx, int32_t sy) {
 
 // ---- merge thread -------------------------------------------------------------------
 
-void TDrawWindow::StartMergeThread(const sBox* APaperBox, bool, bool) {
+void TDrawWindow::StartMergeThread(const sBox* APaperBox, bool AUpdateList, bool) {
   if (!FPaper || !FMergeThread) return;
   if (isEventPlaying()) {
     FPaper->UpdateMergedImages(APaperBox);
     return;
   }
+  // The layer's thumbnail was rebuilt with the change (a stroke's end rebuilds it once);
+  // the list holds its rows drawn and shows it only when drawn again.
+  if (AUpdateList && FToolWindow) FToolWindow->UpdateLayerView();
   const sRect r = APaperBox ? rectOfBox(*APaperBox) : sRect{};
   const int32_t c = FView.GetImageIndex();
   // A transform ended by any other road leaves no pass that merges nothing behind.

@@ -718,6 +718,13 @@ bool TDrawWindow::dragMoveObjectExecute() {
     setState(stMoveObject, false);
     setState(stEventExecute, false);
     if (FToolWindow) FToolWindow->setDragObjectMode(false);
+    // The moved layers' thumbnails (and a selection taken along) and the navigator show
+    // the move; the levels were merged with it.
+    if (ok && FToolWindow) {
+      FToolWindow->UpdateLayerView();
+      FToolWindow->UpdateMaskView();
+      FToolWindow->PreviewMakeImage(this);
+    }
     return ok;
   }
   // ---- end of tools ----

@@ -469,6 +469,8 @@ bool TDrawWindow::endTextEdit(bool isComplete) {
   if (FToolWindow) {
     FToolWindow->UpdateLayerView();
     FToolWindow->initTextEdit(true);
+    // The levels were merged here, not by the merge thread, whose pass would refresh it.
+    FToolWindow->PreviewMakeImage(this);
   }
   update();
   return true;

@@ -210,18 +210,19 @@ TInformationView::TInformationView(QWidget* parent) : QWidget(parent) {
     if (right) l->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     return l;
   };
-  lab(QStringLiteral("X"), 8, 8, 12, false);
-  LblInfX = lab({}, 20, 8, 78, true);
-  lab(QStringLiteral("Y"), 8, 26, 12, false);
-  LblInfY = lab({}, 20, 26, 78, true);
-  lab(QStringLiteral("R"), 8, 60, 12, false);
-  LblInfCol1 = lab({}, 20, 60, 32, true);
-  lab(QStringLiteral("G"), 8, 74, 12, false);
-  LblInfCol2 = lab({}, 20, 74, 32, true);
-  lab(QStringLiteral("B"), 8, 88, 12, false);
-  LblInfCol3 = lab({}, 20, 88, 32, true);
+  // Every row lies inside the panel's fixed height (96).
+  lab(QStringLiteral("X"), 8, 6, 12, false);
+  LblInfX = lab({}, 20, 6, 78, true);
+  lab(QStringLiteral("Y"), 8, 22, 12, false);
+  LblInfY = lab({}, 20, 22, 78, true);
+  lab(QStringLiteral("R"), 8, 46, 12, false);
+  LblInfCol1 = lab({}, 20, 46, 32, true);
+  lab(QStringLiteral("G"), 8, 60, 12, false);
+  LblInfCol2 = lab({}, 20, 60, 32, true);
+  lab(QStringLiteral("B"), 8, 74, 12, false);
+  LblInfCol3 = lab({}, 20, 74, 32, true);
   PBoxInfCol = new QWidget(this);
-  PBoxInfCol->setGeometry(66, 64, 28, 28);
+  PBoxInfCol->setGeometry(66, 50, 28, 28);
   PBoxInfCol->installEventFilter(this);
   lab(QStringLiteral("X"), 112, 6, 14, false);
   LblSelX = lab({}, 126, 6, 64, true);
@@ -235,6 +236,7 @@ TInformationView::TInformationView(QWidget* parent) : QWidget(parent) {
   LblOpt1 = lab({}, 126, 66, 64, true);
   StaticOpt2 = lab({}, 112, 80, 14, false);
   LblOpt2 = lab({}, 126, 80, 64, true);
+  // More than the rows need: the first layout sizes the window of these views by it.
   setMinimumSize(196, 104);
   PaperCursorPos = [](TDrawWindow* w) {
     const QPoint c = w->mapFromGlobal(QCursor::pos());
@@ -320,10 +322,10 @@ void TInformationView::paintEvent(QPaintEvent*) {
   QPainter p(this);
   p.setPen(QColorOf(WithAlpha(Theme3DShadow, 255)));
   p.drawLine(104, 4, 104, 92);
-  p.drawLine(4, 55, 100, 55);
+  p.drawLine(4, 41, 100, 41);
   p.setPen(QColorOf(WithAlpha(Theme3DHighlight, 255)));
   p.drawLine(105, 4, 105, 92);
-  p.drawLine(4, 56, 100, 56);
+  p.drawLine(4, 42, 100, 42);
 }
 
 // ---- loupe -------------------------------------------------------------------------------------
