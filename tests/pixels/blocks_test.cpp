@@ -485,6 +485,80 @@ TEST(BlockTransfer, SwapExchangesStateWithoutCopying) {
   EXPECT_EQ(b.get(40, 40), 20);
 }
 
+// An exchange of every block of two stores of one size (the tables change places) must
+// leave what the same exchange made in two parts, block by block, leaves: every pixel, every
+// block's memory or uniform value, and the blocks each store holds — on even and odd
+// sizes, with a store that was never written and one untouched in a colour of its own.
+TEST(BlockTransfer, SwapOfEveryBlockMatchesTheExchangeInParts) {
+  struct Case {
+    int32_t w, h;
+    bool bWritten;  // b holds blocks of its own, else it was never written
+    bool bColour;   // b untouched in a colour other than its records'
+  };
+  const Case cases[] = {{96, 64, false, false}, {96, 64, true, false}, {70, 45, true, false}, {70, 45, false, true}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.w << "x" << c.h << " written " << c.bWritten << " colour " << c.bColour);
+    const auto make = [&c](std::unique_ptr<CByteBlocks>& a, std::unique_ptr<CByteBlocks>& b) {
+      a = std::make_unique<CByteBlocks>(c.w, c.h, 32, 10);
+      b = std::make_unique<CByteBlocks>(c.w, c.h, 32, 20);
+      a->set(1, 1, 99);
+      a->set(c.w - 1, c.h - 1, 77);  // the last block, which the image ends inside
+      a->set(40, 5, 55);
+      if (c.bWritten) {
+        b->set(2, 2, 33);  // a block both hold
+        b->set(5, 40, 44);  // a block only b holds
+      }
+      if (c.bColour) ASSERT_TRUE(b->setUntouchedColor(66));
+    };
+    std::unique_ptr<CByteBlocks> a1, b1, a2, b2;
+    make(a1, b1);
+    make(a2, b2);
+    const std::vector<void*> memA = [&] {
+      std::vector<void*> m;
+      for (int32_t y = 0; y < a1->RepeatSize().y; ++y)
+        for (int32_t x = 0; x < a1->RepeatSize().x; ++x) m.push_back(a1->blockAddr(a1->seekBlockBP(x, y, false)));
+      return m;
+    }();
+    sPos at{0, 0};
+    sBox all{0, 0, c.w, c.h};
+    ASSERT_TRUE(a1->SwapImage(b1.get(), &at, &all));
+    EXPECT_EQ(at.x, 0);
+    EXPECT_EQ(all.w, a1->RepeatSize().x * 32);  // widened to whole blocks, as the walk leaves it
+    EXPECT_EQ(all.h, a1->RepeatSize().y * 32);
+    // The same exchange as two boxes, each walked block by block.
+    const int32_t half = 32;
+    sPos left{0, 0}, right{half, 0};
+    sBox l{0, 0, half, c.h}, r{half, 0, c.w - half, c.h};
+    ASSERT_TRUE(a2->SwapImage(b2.get(), &left, &l));
+    ASSERT_TRUE(a2->SwapImage(b2.get(), &right, &r));
+    for (int32_t y = 0; y < c.h; ++y)
+      for (int32_t x = 0; x < c.w; ++x) {
+        ASSERT_EQ(a1->get(x, y), a2->get(x, y)) << x << "," << y;
+        ASSERT_EQ(b1->get(x, y), b2->get(x, y)) << x << "," << y;
+      }
+    for (int32_t y = 0; y < a1->RepeatSize().y; ++y)
+      for (int32_t x = 0; x < a1->RepeatSize().x; ++x) {
+        const SBlockPack *pa1 = a1->seekBlockBP(x, y, false), *pa2 = a2->seekBlockBP(x, y, false);
+        const SBlockPack *pb1 = b1->seekBlockBP(x, y, false), *pb2 = b2->seekBlockBP(x, y, false);
+        EXPECT_EQ(pa1->committed(), pa2->committed()) << x << "," << y;
+        EXPECT_EQ(pb1->committed(), pb2->committed()) << x << "," << y;
+        EXPECT_EQ(pa1->bgCol.u32(), pa2->bgCol.u32()) << x << "," << y;
+        EXPECT_EQ(pb1->bgCol.u32(), pb2->bgCol.u32()) << x << "," << y;
+        // The memory itself moved, not a copy of it.
+        EXPECT_EQ(b1->blockAddr(pb1), memA[size_t(y * a1->RepeatSize().x + x)]) << x << "," << y;
+      }
+    EXPECT_EQ(a1->getCommitBlockCount(), a2->getCommitBlockCount());
+    EXPECT_EQ(b1->getCommitBlockCount(), b2->getCommitBlockCount());
+    EXPECT_FALSE(a1->isUntouched());
+    EXPECT_FALSE(b1->isUntouched());
+    // Each store goes on writing its new blocks as its own.
+    a1->set(3, 3, 11);
+    b1->set(3, 3, 12);
+    EXPECT_EQ(a1->get(3, 3), 11);
+    EXPECT_EQ(b1->get(3, 3), 12);
+  }
+}
+
 TEST(BlockTransfer, SimpleCopyCopiesMemoryAndUniformValues) {
   CByteBlocks src(96, 64, 32, 5), dst(64, 96, 32, 6);
   src.set(33, 2, 44);   // block (1, 0) committed

@@ -752,8 +752,53 @@ bool CBlockImage::ReserveSwap(CBlockImage* src, sPos pos, sBox box) {
   return reserveSwapRoom(src, pos, box) != ESwapRoom::memoryShort;
 }
 
+bool CBlockImage::exchangeWholeTables(CBlockImage& other, sPos pos, sBox box) {
+  if (&other == this || !isEnable() || !other.isEnable() || FUnitBytes != other.FUnitBytes ||
+      FPixelBytes != other.FPixelBytes || FBlockUnit != other.FBlockUnit || FImageSize.x != other.FImageSize.x ||
+      FImageSize.y != other.FImageSize.y)
+    return false;
+  if (!clipBltArea(FImageSize, other.FImageSize, pos, box)) return false;
+  convToBlockBound(&box);
+  if (pos.x != 0 || pos.y != 0 || box.x != 0 || box.y != 0 || box.w < FRepSize.x * FBlockUnit ||
+      box.h < FRepSize.y * FBlockUnit)
+    return false;
+  // The pairwise exchange hands out both stores' records, which ends their untouched state.
+  getBlockBase();
+  other.getBlockBase();
+  if (!hasBlockTable() || !other.hasBlockTable() || isUntouched() || other.isUntouched()) return false;
+  // Each store keeps the memory of its own list of committed blocks, as the walk leaves
+  // it, so that a level emptied here and rebuilt at once does not grow a new one: room
+  // first for what comes to each (short of it, the walk below says so and fails too),
+  // then the entries change places, each keeping its number.
+  try {
+    FCommitTable.reserve(other.FCommitTable.size());
+    other.FCommitTable.reserve(FCommitTable.size());
+  } catch (const std::bad_alloc&) {
+    return false;
+  }
+  std::vector<SCommittedBlock>& more = FCommitTable.size() >= other.FCommitTable.size() ? FCommitTable : other.FCommitTable;
+  std::vector<SCommittedBlock>& fewer = &more == &FCommitTable ? other.FCommitTable : FCommitTable;
+  const size_t common = fewer.size();
+  std::swap_ranges(fewer.begin(), fewer.end(), more.begin());
+  fewer.insert(fewer.end(), more.begin() + ptrdiff_t(common), more.end());
+  more.erase(more.begin() + ptrdiff_t(common), more.end());
+  std::swap(FBlkArray, other.FBlkArray);
+  std::swap(FTableMapped, other.FTableMapped);
+  return true;
+}
+
 bool CBlockImage::SwapImage(CBlockImage* src, psPos pos, psBox box) {
   if (!src) return false;
+  // Two stores of one geometry exchanging every block: each record's colour and memory
+  // go to the same place of the other table, which is the same as the tables changing
+  // places (the block numbers inside each go with their table). That touches none of the
+  // tens of thousands of records and blocks of a layer's levels; where it cannot be done,
+  // the walk below is.
+  if (exchangeWholeTables(*src, *pos, *box)) {
+    // The box as the pairwise walk leaves it: clipped and widened to whole blocks.
+    if (clipBltArea(FImageSize, src->FImageSize, *pos, *box)) convToBlockBound(box);
+    return true;
+  }
   // Memory moves between the two tables, so each is first given room for every
   // block that will come to it: once the exchange starts, nothing can fail.
   if (reserveSwapRoom(src, *pos, *box) != ESwapRoom::made) return false;

@@ -346,6 +346,10 @@ class CBlockImage {
   void attachBlock(psBlockPack p, void* mem);
   // Removes p's entry (p committed) and hands its memory back without freeing it.
   void* detachBlock(psBlockPack p);
+  // SwapImage(other, pos, box) where box covers both grids whole from the corner and the
+  // two stores share their geometry: the tables change places. False, with nothing
+  // exchanged, when that does not apply.
+  bool exchangeWholeTables(CBlockImage& other, sPos pos, sBox box);
   // Room in both commit tables for every block that exchanging box (at pos here) with
   // src would bring to each; nothingMeets when the boxes do not meet, memoryShort (with
   // a warning) when a table cannot grow.
