@@ -8,8 +8,9 @@ the same way, started with the same file and with none; the four starts take tur
 by run, so that a change of the machine's load weighs on both programs alike. Prints the
 medians of RUNS runs of each: wall time to quiet and the processor time (user + system,
 every thread), each program's share for the picture and the ratio peer / ours (above 1:
-we are faster). Run from the source folder after a build, under a display with a window
-manager:
+we are faster), and the peak memory of each program started with the picture (the
+process's VmHWM once it has gone quiet). Run from the source folder after a build, under a
+display with a window manager:
     DISPLAY=:43 bench/png_open_bench.py [build] [runs]
 """
 import os
@@ -45,6 +46,14 @@ def make_picture(path):
     Image.fromarray(np.clip(img, 0, 255).astype(np.uint8), "RGB").save(path)
 
 
+def peak_mb(pid):
+    with open("/proc/%d/status" % pid) as f:
+        for line in f:
+            if line.startswith("VmHWM:"):
+                return int(line.split()[1]) / 1024.0
+    return 0.0
+
+
 def one_run(args, env):
     t0 = time.perf_counter()
     proc = subprocess.Popen(args, env=env, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
@@ -57,7 +66,7 @@ def one_run(args, env):
             now = ticks(proc.pid)
             if now != last:
                 last, busy_at = now, time.perf_counter()
-        return busy_at - t0, last / HZ
+        return busy_at - t0, last / HZ, peak_mb(proc.pid)
     finally:
         proc.kill()
         proc.wait()
@@ -97,6 +106,8 @@ def main():
             (w0, c0), (w1, c1) = res
             share[prog] = (w1 - w0, c1 - c0)
             print("%-8s %-20s wall %7.0f ms, processor %7.0f ms" % (prog, "the PNG's share", share[prog][0] * 1e3, share[prog][1] * 1e3))
+            peak = statistics.median(x[2] for x in runs[(prog, "start with the PNG")])
+            print("%-8s %-20s %7.0f MB" % (prog, "peak memory", peak))
         if peer:
             (ow, oc), (pw, pc) = share["ours"], share["peer"]
             print("ratio (peer / ours): wall %.2f, processor %.2f" % (pw / ow if ow > 0 else 0, pc / oc if oc > 0 else 0))

@@ -12,7 +12,12 @@
 // pressure, no colour mixing, a dab every half radius along the stroke); the dab counts
 // of both sides are reported (ours_dabs, peer_dabs, per stroke). Both sides run in every
 // iteration, each timed on its thread's processor clock; ours_ms and peer_ms are per
-// stroke. Both sides start from a fresh surface and write a new file each time.
+// stroke. Both sides start from a fresh surface and write a new file each time. Memory is
+// handled as each does it between two paintings in one process: our new document's
+// pictures take the mappings the previous document gave back (kept by the page mapper),
+// the peer's surface comes from the heap, which may hand back the previous surface's
+// memory; ours_faults and peer_faults (page faults per iteration, medians) tell whether
+// either side paid for fresh pages.
 //
 // BM_pair_render is the unattended render of the painting on a 1000 x 1000 paper (tiles
 // and blocks end inside the picture there), the whole render timed on both sides: our
@@ -22,6 +27,7 @@
 #include <libmypaint/mypaint-brush.h>
 #include <libmypaint/mypaint-fixed-tiled-surface.h>
 #include <png.h>
+#include <sys/resource.h>
 #include <unistd.h>
 
 #include <cmath>
@@ -261,17 +267,25 @@ void runPlayback(benchmark::State& state, int times, int32_t side, bool perStrok
   const double strokes = double(strokesOf(zvbench::recording()) * times);
   const double per = perStroke ? strokes : 1.0;
   const std::string ours = "/tmp/zv_playback_pair_ours.png", peer = "/tmp/zv_playback_pair_peer.png";
-  std::vector<double> o, q;
+  std::vector<double> o, q, of, qf;
+  const auto faults = [] {
+    rusage u{};
+    getrusage(RUSAGE_THREAD, &u);
+    return double(u.ru_minflt + u.ru_majflt);
+  };
   g_peerDabs = 0;
   for (auto _ : state) {
-    const double t0 = zvbench::threadCpuMs();
+    const double f0 = faults(), t0 = zvbench::threadCpuMs();
     const bool a = playOurs(rec, ours);
-    const double t1 = zvbench::threadCpuMs();
+    const double t1 = zvbench::threadCpuMs(), f1 = faults();
     const bool b = playPeer(times, peer, side);
-    const double t2 = zvbench::threadCpuMs();
+    const double t2 = zvbench::threadCpuMs(), f2 = faults();
     if (!a || !b) return state.SkipWithError("a side failed");
     o.push_back((t1 - t0) / per), q.push_back((t2 - t1) / per);
+    of.push_back(f1 - f0), qf.push_back(f2 - f1);
   }
+  state.counters["ours_faults"] = zvbench::medianOf(of);
+  state.counters["peer_faults"] = zvbench::medianOf(qf);
   const double mo = zvbench::medianOf(o), mq = zvbench::medianOf(q);
   state.counters["ours_ms"] = mo;
   state.counters["peer_ms"] = mq;

@@ -124,7 +124,11 @@ void BM_pair_emboss_all(benchmark::State& state) {
 // One thread a side, interleaved: each iteration runs ours and then the peer on the same
 // thread and takes each one's CPU time, so that a change of the machine's load between
 // the two runs weighs on both alike. Reports the medians and their ratio (peer / ours:
-// above 1, ours is faster).
+// above 1, ours is faster). Both sides write into memory kept from the iteration before,
+// so neither makes fresh pages in the timed part (ours_faults and peer_faults show it):
+// ours into the layer's blocks, reading the backup's; OpenCV into its output picture,
+// made by the first call and reused by the rest. What differs: ours reads and writes the
+// layer in 64 x 64 blocks, OpenCV one flat picture.
 using zvbench::threadCpuMs;
 using zvbench::medianOf;
 template <class Ours, class Peer>
