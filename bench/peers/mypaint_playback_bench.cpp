@@ -12,12 +12,15 @@
 // pressure, no colour mixing, a dab every half radius along the stroke); the dab counts
 // of both sides are reported (ours_dabs, peer_dabs, per stroke). Both sides run in every
 // iteration, each timed on its thread's processor clock; ours_ms and peer_ms are per
-// stroke. Both sides start from a fresh surface and write a new file each time. Memory is
-// handled as each does it between two paintings in one process: our new document's
-// pictures take the mappings the previous document gave back (kept by the page mapper),
-// the peer's surface comes from the heap, which may hand back the previous surface's
-// memory; ours_faults and peer_faults (page faults per iteration, medians) tell whether
-// either side paid for fresh pages.
+// stroke. Both sides start from a fresh surface and write a new file each time. The last
+// argument is the memory both sides start on: 0 fresh, as a render in a process of its
+// own does: before each side's run (untimed) the memory freed before it goes back to the
+// system (our page mapper's kept mappings, and the heap's free memory by malloc_trim);
+// 1 reused, as two paintings one after the other in one process: our new document takes
+// the mappings the previous one gave back, the peer's surface the heap memory the previous
+// surface left. ours_faults and peer_faults are each side's page faults per iteration
+// (medians): ours still makes some pages new by design when reusing (pictures about to be
+// written whole), the peer then makes none.
 //
 // BM_pair_render is the unattended render of the painting on a 1000 x 1000 paper (tiles
 // and blocks end inside the picture there), the whole render timed on both sides: our
@@ -26,6 +29,7 @@
 // and the document's levels and merges), the peer paints from samples in memory.
 #include <libmypaint/mypaint-brush.h>
 #include <libmypaint/mypaint-fixed-tiled-surface.h>
+#include <malloc.h>
 #include <png.h>
 #include <sys/resource.h>
 #include <unistd.h>
@@ -44,6 +48,7 @@
 #include "events/evntFile.h"
 #include "files/ImageFiles.h"
 #include "pairRatios.h"
+#include "peerMemory.h"
 #include "playback/paperPlayback.h"
 
 namespace {
@@ -260,7 +265,7 @@ bool playPeer(int times, const std::string& png, int32_t side) {
 }
 
 // Both sides in every iteration; per stroke or the whole render.
-void runPlayback(benchmark::State& state, int times, int32_t side, bool perStroke) {
+void runPlayback(benchmark::State& state, int times, int32_t side, bool perStroke, zvbench::Memory mode) {
   if (zvbench::recording().size() < 2) return state.SkipWithError("painting30sec.dat missing");
   const std::string& rec = recordingFor(times, side);
   if (rec.empty()) return state.SkipWithError("no recording");
@@ -274,15 +279,24 @@ void runPlayback(benchmark::State& state, int times, int32_t side, bool perStrok
     return double(u.ru_minflt + u.ru_majflt);
   };
   g_peerDabs = 0;
+  const bool fresh = mode == zvbench::Memory::fresh;
+  const auto freshMemory = [fresh] {
+    if (!fresh) return;
+    zvbench::prepareOurs(zvbench::Memory::fresh);
+    malloc_trim(0);
+  };
   for (auto _ : state) {
+    freshMemory();
     const double f0 = faults(), t0 = zvbench::threadCpuMs();
     const bool a = playOurs(rec, ours);
     const double t1 = zvbench::threadCpuMs(), f1 = faults();
+    freshMemory();
+    const double f2 = faults(), t2 = zvbench::threadCpuMs();
     const bool b = playPeer(times, peer, side);
-    const double t2 = zvbench::threadCpuMs(), f2 = faults();
+    const double t3 = zvbench::threadCpuMs(), f3 = faults();
     if (!a || !b) return state.SkipWithError("a side failed");
-    o.push_back((t1 - t0) / per), q.push_back((t2 - t1) / per);
-    of.push_back(f1 - f0), qf.push_back(f2 - f1);
+    o.push_back((t1 - t0) / per), q.push_back((t3 - t2) / per);
+    of.push_back(f1 - f0), qf.push_back(f3 - f2);
   }
   state.counters["ours_faults"] = zvbench::medianOf(of);
   state.counters["peer_faults"] = zvbench::medianOf(qf);
@@ -293,19 +307,23 @@ void runPlayback(benchmark::State& state, int times, int32_t side, bool perStrok
   const double perStrokeCount = double(strokesOf(zvbench::recording()));
   state.counters["ours_dabs"] = double(ourDabs(side)) / perStrokeCount;
   state.counters["peer_dabs"] = double(g_peerDabs) / double(state.iterations()) / strokes;
-  state.SetLabel("libmypaint+libpng");
+  state.SetLabel(std::string("libmypaint+libpng ") + zvbench::memoryName(mode));
   std::remove(ours.c_str());
   std::remove(peer.c_str());
 }
 
-void BM_pair_playback(benchmark::State& state) { runPlayback(state, int(state.range(0)), kSide, true); }
-// The argument is the paper's side.
-void BM_pair_render(benchmark::State& state) { runPlayback(state, 1, int32_t(state.range(0)), false); }
+void BM_pair_playback(benchmark::State& state) {
+  runPlayback(state, int(state.range(0)), kSide, true, zvbench::Memory(state.range(1)));
+}
+// The first argument is the paper's side.
+void BM_pair_render(benchmark::State& state) {
+  runPlayback(state, 1, int32_t(state.range(0)), false, zvbench::Memory(state.range(1)));
+}
 
-BENCHMARK(BM_pair_playback)->Arg(1)->Arg(4)->Arg(16)->Unit(benchmark::kMillisecond)->Iterations(3)->Repetitions(3)
-    ->ReportAggregatesOnly(true);
-BENCHMARK(BM_pair_render)->Arg(1000)->Unit(benchmark::kMillisecond)->Iterations(3)->Repetitions(3)
-    ->ReportAggregatesOnly(true);
+BENCHMARK(BM_pair_playback)->ArgsProduct({{1, 4, 16}, {0, 1}})->Unit(benchmark::kMillisecond)->Iterations(3)
+    ->Repetitions(3)->ReportAggregatesOnly(true);
+BENCHMARK(BM_pair_render)->Args({1000, 0})->Args({1000, 1})->Unit(benchmark::kMillisecond)->Iterations(3)
+    ->Repetitions(3)->ReportAggregatesOnly(true);
 
 }  // namespace
 
