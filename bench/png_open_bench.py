@@ -6,10 +6,11 @@ tick). The same is taken of the program started with no file, so the difference 
 the picture costs. A peer program (PEER=path, left out when unset) is measured
 the same way, started with the same file and with none; the four starts take turns, run
 by run, so that a change of the machine's load weighs on both programs alike. Prints the
-medians of RUNS runs of each: wall time to quiet, the processor time (user + system,
-every thread) and the peak resident memory once quiet (VmHWM), each program's share for
-the picture and the ratio peer / ours (above 1: we are faster). Run from the source
-folder after a build, under a display with a window manager:
+medians of RUNS runs of each: wall time to quiet and the processor time (user + system,
+every thread), each program's share for the picture and the ratio peer / ours (above 1:
+we are faster), and the peak memory of each program started with the picture (the
+process's VmHWM once it has gone quiet). Run from the source folder after a build, under a
+display with a window manager:
     DISPLAY=:43 bench/png_open_bench.py [build] [runs]
 """
 import os
@@ -45,13 +46,12 @@ def make_picture(path):
     Image.fromarray(np.clip(img, 0, 255).astype(np.uint8), "RGB").save(path)
 
 
-def peak_kib(pid):
-    # The most resident memory the process has held (the window at rest holds it after an open).
+def peak_mb(pid):
     with open("/proc/%d/status" % pid) as f:
         for line in f:
             if line.startswith("VmHWM:"):
-                return int(line.split()[1])
-    return 0
+                return int(line.split()[1]) / 1024.0
+    return 0.0
 
 
 def one_run(args, env):
@@ -66,7 +66,7 @@ def one_run(args, env):
             now = ticks(proc.pid)
             if now != last:
                 last, busy_at = now, time.perf_counter()
-        return busy_at - t0, last / HZ, peak_kib(proc.pid)
+        return busy_at - t0, last / HZ, peak_mb(proc.pid)
     finally:
         proc.kill()
         proc.wait()
@@ -102,11 +102,12 @@ def main():
             for name in ("start, no file", "start with the PNG"):
                 r = runs[(prog, name)]
                 res.append((statistics.median(x[0] for x in r), statistics.median(x[1] for x in r)))
-                print("%-8s %-20s wall to quiet %7.0f ms, processor %7.0f ms, peak memory %5.0f MiB" %
-                      (prog, name, res[-1][0] * 1e3, res[-1][1] * 1e3, statistics.median(x[2] for x in r) / 1024))
+                print("%-8s %-20s wall to quiet %7.0f ms, processor %7.0f ms" % (prog, name, res[-1][0] * 1e3, res[-1][1] * 1e3))
             (w0, c0), (w1, c1) = res
             share[prog] = (w1 - w0, c1 - c0)
             print("%-8s %-20s wall %7.0f ms, processor %7.0f ms" % (prog, "the PNG's share", share[prog][0] * 1e3, share[prog][1] * 1e3))
+            peak = statistics.median(x[2] for x in runs[(prog, "start with the PNG")])
+            print("%-8s %-20s %7.0f MB" % (prog, "peak memory", peak))
         if peer:
             (ow, oc), (pw, pc) = share["ours"], share["peer"]
             print("ratio (peer / ours): wall %.2f, processor %.2f" % (pw / ow if ow > 0 else 0, pc / oc if oc > 0 else 0))

@@ -22,6 +22,15 @@
 // a side is asked of OpenMP as well (omp_set_num_threads(1) before the first side), so a
 // libmypaint that does go parallel still does the same work as our one thread.
 //
+// The last argument is the memory both sides start on: 0 fresh, as a render in a process
+// of its own does: before each side's run (untimed) the memory freed before it goes back to the
+// system (our page mapper's kept mappings, and the heap's free memory by malloc_trim);
+// 1 reused, as two paintings one after the other in one process: our new document takes
+// the mappings the previous one gave back, the peer's surface the heap memory the previous
+// surface left. ours_faults and peer_faults are each side's page faults per iteration
+// (medians): ours still makes some pages new by design when reusing (pictures about to be
+// written whole), the peer then makes none.
+//
 // BM_pair_render is the unattended render of the painting on a 1000 x 1000 paper (tiles
 // and blocks end inside the picture there), the whole render timed on both sides: our
 // player from the recording to the PNG file, libmypaint from the samples to libpng's file.
@@ -30,7 +39,9 @@
 #include <libmypaint/mypaint-brush.h>
 #include <libmypaint/mypaint-fixed-tiled-surface.h>
 #include <dlfcn.h>
+#include <malloc.h>
 #include <png.h>
+#include <sys/resource.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -49,6 +60,7 @@
 #include "events/evntFile.h"
 #include "files/ImageFiles.h"
 #include "pairRatios.h"
+#include "peerMemory.h"
 #include "playback/paperPlayback.h"
 
 namespace {
@@ -275,27 +287,44 @@ bool playPeer(int times, const std::string& png, int32_t side) {
 }
 
 // Both sides in every iteration; per stroke or the whole render.
-void runPlayback(benchmark::State& state, int times, int32_t side, bool perStroke) {
+void runPlayback(benchmark::State& state, int times, int32_t side, bool perStroke, zvbench::Memory mode) {
   if (zvbench::recording().size() < 2) return state.SkipWithError("painting30sec.dat missing");
   const std::string& rec = recordingFor(times, side);
   if (rec.empty()) return state.SkipWithError("no recording");
   const double strokes = double(strokesOf(zvbench::recording()) * times);
   const double per = perStroke ? strokes : 1.0;
   const std::string ours = "/tmp/zv_playback_pair_ours.png", peer = "/tmp/zv_playback_pair_peer.png";
-  std::vector<double> o, q;
+  std::vector<double> o, q, of, qf;
   int threads = threadCount();
+  const auto faults = [] {
+    rusage u{};
+    getrusage(RUSAGE_SELF, &u);
+    return double(u.ru_minflt + u.ru_majflt);
+  };
   g_peerDabs = 0;
+  const bool fresh = mode == zvbench::Memory::fresh;
+  const auto freshMemory = [fresh] {
+    if (!fresh) return;
+    zvbench::prepareOurs(zvbench::Memory::fresh);
+    malloc_trim(0);
+  };
   for (auto _ : state) {
-    const double t0 = zvbench::processCpuMs();
+    freshMemory();
+    const double f0 = faults(), t0 = zvbench::processCpuMs();
     const bool a = playOurs(rec, ours);
-    const double t1 = zvbench::processCpuMs();
+    const double t1 = zvbench::processCpuMs(), f1 = faults();
     threads = std::max(threads, threadCount());
+    freshMemory();
+    const double f2 = faults(), t2 = zvbench::processCpuMs();
     const bool b = playPeer(times, peer, side);
-    const double t2 = zvbench::processCpuMs();
+    const double t3 = zvbench::processCpuMs(), f3 = faults();
     threads = std::max(threads, threadCount());
     if (!a || !b) return state.SkipWithError("a side failed");
-    o.push_back((t1 - t0) / per), q.push_back((t2 - t1) / per);
+    o.push_back((t1 - t0) / per), q.push_back((t3 - t2) / per);
+    of.push_back(f1 - f0), qf.push_back(f3 - f2);
   }
+  state.counters["ours_faults"] = zvbench::medianOf(of);
+  state.counters["peer_faults"] = zvbench::medianOf(qf);
   const double mo = zvbench::medianOf(o), mq = zvbench::medianOf(q);
   state.counters["ours_ms"] = mo;
   state.counters["peer_ms"] = mq;
@@ -304,19 +333,23 @@ void runPlayback(benchmark::State& state, int times, int32_t side, bool perStrok
   const double perStrokeCount = double(strokesOf(zvbench::recording()));
   state.counters["ours_dabs"] = double(ourDabs(side)) / perStrokeCount;
   state.counters["peer_dabs"] = double(g_peerDabs) / double(state.iterations()) / strokes;
-  state.SetLabel("libmypaint+libpng");
+  state.SetLabel(std::string("libmypaint+libpng ") + zvbench::memoryName(mode));
   std::remove(ours.c_str());
   std::remove(peer.c_str());
 }
 
-void BM_pair_playback(benchmark::State& state) { runPlayback(state, int(state.range(0)), kSide, true); }
-// The argument is the paper's side.
-void BM_pair_render(benchmark::State& state) { runPlayback(state, 1, int32_t(state.range(0)), false); }
+void BM_pair_playback(benchmark::State& state) {
+  runPlayback(state, int(state.range(0)), kSide, true, zvbench::Memory(state.range(1)));
+}
+// The first argument is the paper's side.
+void BM_pair_render(benchmark::State& state) {
+  runPlayback(state, 1, int32_t(state.range(0)), false, zvbench::Memory(state.range(1)));
+}
 
-BENCHMARK(BM_pair_playback)->Arg(1)->Arg(4)->Arg(16)->Unit(benchmark::kMillisecond)->Iterations(3)->Repetitions(3)
-    ->ReportAggregatesOnly(true);
-BENCHMARK(BM_pair_render)->Arg(1000)->Unit(benchmark::kMillisecond)->Iterations(3)->Repetitions(3)
-    ->ReportAggregatesOnly(true);
+BENCHMARK(BM_pair_playback)->ArgsProduct({{1, 4, 16}, {0, 1}})->Unit(benchmark::kMillisecond)->Iterations(3)
+    ->Repetitions(3)->ReportAggregatesOnly(true);
+BENCHMARK(BM_pair_render)->Args({1000, 0})->Args({1000, 1})->Unit(benchmark::kMillisecond)->Iterations(3)
+    ->Repetitions(3)->ReportAggregatesOnly(true);
 
 }  // namespace
 

@@ -124,7 +124,11 @@ void BM_pair_emboss_all(benchmark::State& state) {
 // One thread a side, interleaved: each iteration runs ours and then the peer on the same
 // thread and takes each one's CPU time, so that a change of the machine's load between
 // the two runs weighs on both alike. Reports the medians and their ratio (peer / ours:
-// above 1, ours is faster).
+// above 1, ours is faster). Both sides write into memory kept from the iteration before,
+// so neither makes fresh pages in the timed part (ours_faults and peer_faults show it):
+// ours into the layer's blocks, reading the backup's; OpenCV into its output picture,
+// made by the first call and reused by the rest. What differs: ours reads and writes the
+// layer in 64 x 64 blocks, OpenCV one flat picture.
 using zvbench::threadCpuMs;
 using zvbench::medianOf;
 template <class Ours, class Peer>
@@ -478,17 +482,25 @@ void BM_command_kept(benchmark::State& state) {
   const SFltRecord rec = commandRecord(f, state.range(0));
   const int64_t steps = std::max<int64_t>(1, state.range(1));
   setFilterCPUCount(1);
-  std::vector<double> first, kept;
+  // Each timed step's page faults beside its time: the kept step's backup needs memory the
+  // first's found given back by the undo before it.
+  const auto faults = [] {
+    rusage u{};
+    getrusage(RUSAGE_THREAD, &u);
+    return double(u.ru_minflt + u.ru_majflt);
+  };
+  std::vector<double> first, kept, firstFaults, keptFaults;
   for (auto _ : state) {
-    const double t0 = threadCpuMs();
+    const double f0 = faults(), t0 = threadCpuMs();
     if (!doFilterWith(paper, paper.FlowImage(), d.idx, *f, rec)) return state.SkipWithError("command refused");
-    const double t1 = threadCpuMs();
+    const double t1 = threadCpuMs(), f1 = faults();
     for (int64_t i = 1; i < steps; ++i)
       if (!doFilterWith(paper, paper.FlowImage(), d.idx, *f, rec)) return state.SkipWithError("command refused");
-    const double t2 = threadCpuMs();
+    const double f2 = faults(), t2 = threadCpuMs();
     if (!doFilterWith(paper, paper.FlowImage(), d.idx, *f, rec)) return state.SkipWithError("command refused");
-    const double t3 = threadCpuMs();
+    const double t3 = threadCpuMs(), f3 = faults();
     first.push_back(t1 - t0), kept.push_back(t3 - t2);
+    firstFaults.push_back(f1 - f0), keptFaults.push_back(f3 - f2);
     for (int64_t i = 0; i <= steps; ++i) {
       sRect ur{};
       udUpdateType ut = 0;
@@ -497,6 +509,8 @@ void BM_command_kept(benchmark::State& state) {
   }
   setFilterCPUCount(0);
   const double mk = medianOf(kept), mf = medianOf(first);
+  state.counters["ours_faults"] = medianOf(keptFaults);
+  state.counters["peer_faults"] = medianOf(firstFaults);
   state.counters["ours_ms"] = mk;
   state.counters["peer_ms"] = mf;
   state.counters["ratio"] = mk > 0 ? mf / mk : 0.0;

@@ -5,7 +5,10 @@
 // page where ours pays none. A pair that times such results runs in one of two modes:
 //  - fresh: ours lets go of the kept mappings before each run (untimed), the peer's
 //    buffer comes from a new mapping each run (the heap below our mapping threshold), so
-//    both make their pages;
+//    both make their pages; a buffer the peer writes whole has its pages made ahead the
+//    way ours makes a picture it is about to write whole (pixmem::prepareWholeWrite:
+//    large pages where a whole one fits, every page in one call), so that neither side
+//    pays a small page's fault per 4 KB where the other does not;
 //  - reused: ours keeps its mappings between runs as it does in the program, the peer
 //    keeps its buffer (cleared where its result must start cleared, as ours is).
 #pragma once
@@ -40,7 +43,7 @@ class PeerBuffer {
   }
 
   // `bytes` of memory for one run; zeroed when asked (fresh pages and calloc are zeroed
-  // already). Null when none can be had.
+  // already), else about to be written whole. Null when none can be had.
   uint8_t* take(size_t bytes, bool zeroed) {
     if (mode_ == Memory::reused && p_ && bytes <= n_) {
       if (zeroed) std::memset(p_, 0, bytes);
@@ -51,6 +54,7 @@ class PeerBuffer {
       void* p = mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
       if (p == MAP_FAILED) return nullptr;
       p_ = static_cast<uint8_t*>(p), mapped_ = true;
+      if (!zeroed) zv::pixmem::prepareWholeWrite(p_, bytes);
     } else {
       p_ = static_cast<uint8_t*>(zeroed ? std::calloc(bytes, 1) : std::malloc(bytes)), mapped_ = false;
     }
