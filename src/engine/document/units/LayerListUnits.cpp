@@ -5,8 +5,10 @@
 
 #include "document/Paper.h"
 #include "document/units/LayerPropertyUnits.h"
+#include "document/units/chosenLayerList.h"
 #include "document/units/unitPackets.h"
 #include "events/evntRecorder.h"
+#include "pixels/exUtils.h"
 
 namespace zv {
 
@@ -27,20 +29,6 @@ bool pushVisUndo(SDocFacets& d, udCmdName cn, int32_t layer) {
   CLayerData* ld = d.layers.getLayer(layer);
   const sSize s = ld->imageSize();
   return d.undo->pushUnit(ld, cn, std::move(u), d.editMode, sBox{0, 0, s.x, s.y});
-}
-
-void growUpdateArea(sRect& acc, bool& first, const sRect& r) {
-  if (r.x1 <= r.x0 || r.y1 <= r.y0) return;
-  if (first) {
-    acc = r;
-    first = false;
-  } else {
-    unionRect(acc, r);
-  }
-}
-
-bool inLayerList(const std::vector<int32_t>& l, int32_t i) {
-  return std::find(l.begin(), l.end(), i) != l.end();
 }
 
 }  // namespace
@@ -282,40 +270,39 @@ bool CLayersAttributeUnit::run(SDocFacets& d, bool undo) const {
     switch (attribute) {
       case A::opacity:
         for (int32_t i = 0; i < n; ++i) {
-          if (!inLayerList(layers, i)) continue;
+          if (!chosenlist::listed(layers, i)) continue;
           d.layers.getLayer(i)->setOpacity(uint8_t(value));
-          growUpdateArea(d.updateRect, first, d.paper.layerContentRect(i));
+          growRect(d.updateRect, first, d.paper.layerContentRect(i));
         }
         box = rectToBox(d.updateRect);
         break;
       case A::lockAlpha:
         for (int32_t i = 0; i < n; ++i) {
           CLayerData* l = d.layers.getLayer(i);
-          if (inLayerList(layers, i) && l->layerType() == ltRaster) l->setMaskProtected(value != 0);
+          if (chosenlist::listed(layers, i) && l->layerType() == ltRaster) l->setMaskProtected(value != 0);
         }
         break;
       case A::lockEdit:
         for (int32_t i = 0; i < n; ++i)
-          if (inLayerList(layers, i)) d.layers.getLayer(i)->writeLocked(value != 0);
+          if (chosenlist::listed(layers, i)) d.layers.getLayer(i)->writeLocked(value != 0);
         break;
       case A::clipped: {
         // A layer clipping or clipped redraws with what clips to it.
         auto gather = [&](int32_t idx) {
           for (int32_t k = d.layers.countClipMember(idx); k >= 0; --k)
-            if (d.layers.chkIndex(idx + k))
-              growUpdateArea(d.updateRect, first, d.paper.layerContentRect(idx + k));
+            if (d.layers.chkIndex(idx + k)) growRect(d.updateRect, first, d.paper.layerContentRect(idx + k));
         };
         if (value != 0) {
           for (int32_t i = 0; i < n; ++i)
-            if (inLayerList(layers, i)) {
+            if (chosenlist::listed(layers, i)) {
               gather(i);
               d.layers.getLayer(i)->ChangeUnderLyrClip(true);
             }
         } else {
           for (int32_t i = 0; i < n; ++i)
-            if (inLayerList(layers, i)) d.layers.getLayer(i)->ChangeUnderLyrClip(false);
+            if (chosenlist::listed(layers, i)) d.layers.getLayer(i)->ChangeUnderLyrClip(false);
           for (int32_t i = 0; i < n; ++i)
-            if (inLayerList(layers, i)) gather(i);
+            if (chosenlist::listed(layers, i)) gather(i);
         }
         box = rectToBox(d.updateRect);
         break;

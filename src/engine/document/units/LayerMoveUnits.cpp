@@ -362,16 +362,8 @@ bool CLayersMoveUnit::run(SDocFacets& d, bool undo) const {
   u->held.resize(size_t(n));
   // The area the moved layers cover, before and after.
   sRect area = d.updateRect;
-  bool any = false;
-  auto cover = [&](int32_t i) {
-    const sRect r = p.layerContentRect(i);
-    if (r.x1 <= r.x0 || r.y1 <= r.y0) return;
-    if (any)
-      unionRect(area, r);
-    else
-      area = r;
-    any = true;
-  };
+  bool first = true;
+  auto cover = [&](int32_t i) { growRect(area, first, p.layerContentRect(i)); };
   for (const int32_t i : *layers) {
     CLayerData& l = *L.getLayer(i);
     eHow& how = u->hows[size_t(i)];
@@ -438,7 +430,7 @@ bool CLayersMoveUnit::run(SDocFacets& d, bool undo) const {
         break;
     }
   }
-  if (any) {
+  if (!first) {
     sRect moved = area;
     offsetRect(moved, ofs.x, ofs.y);
     unionRect(area, moved);
