@@ -256,7 +256,7 @@ bool CCanvasResampleUnit::run(SDocFacets& d, bool undo) const {
   const sSize ns{width, height};
   const sSize was = p.PaperSize();
   const sFSize factor{float(width) / float(was.x), float(height) / float(was.y)};
-  CMaskMngr* selections = p.getMaskMngr();
+  CMaskMngr* selections = d.selections();
   TRulerMngr* rulers = kind == hq3 ? p.getRulerMngr() : nullptr;
   auto recorded = [&] { return !undo || !d.recorder || record(*d.recorder, p); };
   const bool keepsHistory = undo && p.isUndoEnable();
@@ -381,7 +381,7 @@ bool CCanvasCropUnit::run(SDocFacets& d, bool undo) const {
       return false;
     p.EventLayerActive(flow, p.ActiveLayer(), withRulers ? TEditMode(d.editMode) : emLayerImage);
     d.updateRect = rectOfSize(p.PaperSize());
-    if (CMaskMngr* m = p.getMaskMngr()) m->updatePreviewAll();
+    if (CMaskMngr* m = d.selections()) m->updatePreviewAll();
     return true;
   } catch (...) {
     d.updateRect = rectOfSize(p.PaperSize());

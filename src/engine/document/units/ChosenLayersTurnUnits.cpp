@@ -119,7 +119,7 @@ struct SRebuiltChange {
   bool put(SDocFacets& d, bool undo) {
     TPaper& P = d.paper;
     CLayerMngr& L = d.layers;
-    CMaskMngr* M = P.getMaskMngr();
+    CMaskMngr* M = d.selections();
     const bool keep = undo && d.undo && P.isUndoEnable();
     // Everything the steps below need is had before the document changes.
     std::unique_ptr<SLayersRebuiltUndo> u;
@@ -154,7 +154,7 @@ struct SRebuiltChange {
         kept->maskIndex = maskIndex;
       }
     }
-    if (TFlowImage* flow = P.FlowImage()) P.SetFlow(flow, P.ActiveLayer(), true);
+    if (TFlowImage* flow = d.flow()) P.SetFlow(flow, P.ActiveLayer(), true);
     return true;
   }
 };
@@ -304,7 +304,7 @@ uint8_t CLayersSelFlipUnit::codeOf(bool vertical, bool before5512) {
 bool CLayersSelFlipUnit::run(SDocFacets& d, bool undo) const {
   TPaper& P = d.paper;
   CLayerMngr& L = d.layers;
-  CMaskMngr* M = P.getMaskMngr();
+  CMaskMngr* M = d.selections();
   CMaskData* md = M ? M->getMask(mask) : nullptr;
   sRect R;
   if (!CMaskData::hasMask(md) || !md->getMaskEnbRect(R) || isEmptyRect(R)) return false;

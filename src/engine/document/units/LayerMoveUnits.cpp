@@ -435,7 +435,7 @@ bool CLayersMoveUnit::run(SDocFacets& d, bool undo) const {
     offsetRect(moved, ofs.x, ofs.y);
     unionRect(area, moved);
   }
-  CMaskMngr* masks = p.getMaskMngr();
+  CMaskMngr* masks = d.selections();
   const bool sel = withSelection && masks && masks->hasActiveMask();
   if (sel) {
     u->mask.index = masks->getCurIndex();
@@ -483,7 +483,7 @@ SPlayOutcome CLayersMoveUnit::play(TPaper& paper, const SPacketView& r) {
 // ---- a layer dragged with what moves together with it ------------------------------------------
 
 bool CLayerDragMoveUnit::run(SDocFacets& d, bool undo) const {
-  const int32_t slot = withSelection && d.paper.getMaskMngr() ? d.paper.getMaskMngr()->getCurIndex() : -1;
+  const int32_t slot = withSelection && d.selections() ? d.selections()->getCurIndex() : -1;
   return SEntriesMove{d, flow, layer, 0, d.paper.getLayerCount(), ofs, slot, eAlong::together}.run(
       undo, [&](bool sel, int32_t) {
         const SEvLayerMove r{uint16_t(layer), uint8_t(sel), 0, ofs.x, ofs.y};

@@ -412,7 +412,7 @@ bool CPasteLayersUnit::run(SDocFacets& d, bool undo) const {
             L.setCurIndex(activeBefore);
           }))
     return false;
-  P.EventLayerActive(P.FlowImage(), topmost->index, emLayerImage);
+  P.EventLayerActive(d.flow(), topmost->index, emLayerImage);
   for (CLayerData* l : raw) P.selectLayer(l->index);
   return true;
 }
