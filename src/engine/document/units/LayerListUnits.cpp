@@ -330,27 +330,47 @@ bool CLayersAttributeUnit::run(SDocFacets& d, bool undo) const {
   return ok;
 }
 
-SPlayOutcome CLayersAttributeUnit::play(TPaper& paper, const SPacketView& r) {
+namespace {
+
+// An attribute's packet: the chosen layers read, then set given them and the value; a
+// protection or lock shows in the layer panel only, the others in the picture.
+template <class Set>
+SPlayOutcome playAttribute(const SPacketView& r, const char* entry, uint16_t updates, Set&& set) {
   const auto h = r.as<SEvLayersHead>();
   if (!r.has(sizeof h, 2 * size_t(h.count))) return SPlayOutcome::shortRecord();
   std::vector<int32_t> list;
   for (size_t i = 0; i < h.count; ++i) list.push_back(r.u16(sizeof h + 2 * i));
-  const uint8_t c = r.head.code;
-  const uint16_t updates = c == kLayersProtectAlpha || c == kLayersLock ? kUnitLayerWin : kUnitRefresh;
-  switch (c) {
-    case kLayersOpacity:
-      return SPlayOutcome::result(paper.EventMultipleLayersOpacity(list, uint8_t(h.data), false),
-                                  "EventMultipleLayersOpacity", updates);
-    case kLayersProtectAlpha:
-      return SPlayOutcome::result(paper.EventMultipleLayersMaskProtect(list, h.data != 0, false),
-                                  "EventMultipleLayersMaskProtect", updates);
-    case kLayersLock:
-      return SPlayOutcome::result(paper.EventMultipleLayersLocked(list, h.data != 0, false),
-                                  "EventMultipleLayersLocked", updates);
-    default:
-      return SPlayOutcome::result(paper.EventMultipleLayersClipping(list, h.data != 0, false),
-                                  "EventMultipleLayersClipping", updates);
-  }
+  return SPlayOutcome::result(set(list, h.data), entry, updates);
+}
+
+}  // namespace
+
+SPlayOutcome CLayersAttributeUnit::playOpacity(TPaper& paper, const SPacketView& r) {
+  return playAttribute(r, "EventMultipleLayersOpacity", kUnitRefresh,
+                       [&](const std::vector<int32_t>& list, uint32_t v) {
+                         return paper.EventMultipleLayersOpacity(list, uint8_t(v), false);
+                       });
+}
+
+SPlayOutcome CLayersAttributeUnit::playProtectAlpha(TPaper& paper, const SPacketView& r) {
+  return playAttribute(r, "EventMultipleLayersMaskProtect", kUnitLayerWin,
+                       [&](const std::vector<int32_t>& list, uint32_t v) {
+                         return paper.EventMultipleLayersMaskProtect(list, v != 0, false);
+                       });
+}
+
+SPlayOutcome CLayersAttributeUnit::playLock(TPaper& paper, const SPacketView& r) {
+  return playAttribute(r, "EventMultipleLayersLocked", kUnitLayerWin,
+                       [&](const std::vector<int32_t>& list, uint32_t v) {
+                         return paper.EventMultipleLayersLocked(list, v != 0, false);
+                       });
+}
+
+SPlayOutcome CLayersAttributeUnit::playClipping(TPaper& paper, const SPacketView& r) {
+  return playAttribute(r, "EventMultipleLayersClipping", kUnitRefresh,
+                       [&](const std::vector<int32_t>& list, uint32_t v) {
+                         return paper.EventMultipleLayersClipping(list, v != 0, false);
+                       });
 }
 
 }  // namespace zv
