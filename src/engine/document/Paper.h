@@ -341,7 +341,6 @@ class TPaper : public IUndoPaperHost, public TPenDocument, public IEventSource {
   }
 
   // ---- active layer and flow ----
-  TFlowImage* getActiveFlow() const { return FFlowImage.get(); }
   TFlowImage* FlowImage() const { return FFlowImage.get(); }
   bool SetFlow(TFlowImage* flow, int32_t index, bool force);
   void EventLayerActive(TFlowImage* flow, int32_t index, TEditMode AEditMode);

@@ -4,15 +4,10 @@
 #include <exception>
 #include <new>
 
+#include "pixels/exUtils.h"
 #include "platform/Texts.h"
 
 namespace zv {
-
-namespace {
-bool isEmptyRect(const sRect& r) {
-  return r.x0 >= r.x1 || r.y0 >= r.y1;
-}
-}  // namespace
 
 void TPaperMergeTarget::UpdateMergedImageQuick(int32_t level, const sBox* box, TMergeBands& bands) {
   FPaper.UpdateMergedImage(level, box, bands, true);

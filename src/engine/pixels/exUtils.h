@@ -166,6 +166,18 @@ inline void offsetRect(sRect& r, int32_t dx, int32_t dy) {
 }
 inline void inflateRect(sRect& r, int32_t n) { r = {r.x0 - n, r.y0 - n, r.x1 + n, r.y1 + n}; }
 void unionRect(sRect& r, const sRect& other);
+inline bool isEmptyRect(const sRect& r) { return r.x1 <= r.x0 || r.y1 <= r.y0; }
+// Grows acc by r, an empty r left out; the first r that is not empty starts acc (first
+// says none has yet).
+inline void growRect(sRect& acc, bool& first, const sRect& r) {
+  if (isEmptyRect(r)) return;
+  if (first) {
+    acc = r;
+    first = false;
+  } else {
+    unionRect(acc, r);
+  }
+}
 void includePoint(sRect& r, const TPoint& p);
 void includeRect(sRect& r, const sRect& other);
 bool intersectRect(sRect& r, const sRect& clip);

@@ -244,6 +244,11 @@ class TPerspectiveData : public TRulerData {
   TPointF limitPersLineRotPos(TPointF c, int32_t idx, int32_t command) const;
   TPointF limitHeight(TPointF c, int32_t command, bool locked) const;
   TPointF projectWidth(TPointF c) const;
+  // getCorrectpos for one kind of handle.
+  TPointF correctVanishingPoint(sFSize moveVal, int32_t idx, int32_t command, TShiftState shift) const;
+  TPointF correctGuideLine(sFSize moveVal, int32_t idx, int32_t command, TShiftState shift) const;
+  TPointF correctHeight(sFSize moveVal, int32_t command, bool locked) const;
+  TPointF correctLevel(sFSize moveVal, int32_t command) const;
 };
 
 }  // namespace zv

@@ -280,6 +280,61 @@ TPointF TPerspectiveData::projectWidth(TPointF c) const {
   return projectLine(c, from, to, out) ? out : stored;
 }
 
+// Vanishing points 0 and 1 stay on the eye level; the third moves freely.
+TPointF TPerspectiveData::correctVanishingPoint(sFSize mv, int32_t idx, int32_t command,
+                                                TShiftState shift) const {
+  const SPersLineData& el = FEyeLevel;
+  const TPointF base = FVanishingPoints[size_t(idx)].vanishingPoint.pos;
+  if (idx == 2) return limitPos(modifierRule(base, mv, command, shift));
+  TPointF out{};
+  const TPointF c = offsetPoint(base, mv.x, mv.y);
+  if (!meetAny(el.movePoint.pos, el.rotPoint1.pos, c, alongAngle(c, el.angle + kRulerPi / 2), out))
+    out = base;
+  return limitPos(out);
+}
+
+// A guide line's middle handle (pecLine1Move, pecLine2Move) or one of its ends.
+TPointF TPerspectiveData::correctGuideLine(sFSize mv, int32_t idx, int32_t command, TShiftState shift) const {
+  const SVanishingPoint& v = FVanishingPoints[size_t(idx)];
+  if (command == pecLine1Move || command == pecLine2Move) {
+    const TPointF base = (command == pecLine1Move ? v.persLine1 : v.persLine2).movePoint.pos;
+    return limitPos(limitGuideLine(modifierRule(base, mv, command, shift), idx, command));
+  }
+  const SPersLineData& l = command <= pecLine1Rot2 ? v.persLine1 : v.persLine2;
+  const TPointF base = (command == pecLine1Rot1 || command == pecLine2Rot1 ? l.rotPoint1 : l.rotPoint2).pos;
+  return limitPos(limitGuideLine(offsetPoint(base, mv.x, mv.y), idx, command));
+}
+
+TPointF TPerspectiveData::correctHeight(sFSize mv, int32_t command, bool locked) const {
+  const TPointF h = (command == pecHeight1 ? FGridPoint.heightPoint1 : FGridPoint.heightPoint2).pos;
+  TPointF c = offsetPoint(h, mv.x, mv.y);
+  if (locked) {
+    const float a = FEyeLevel.angle;
+    TPointF out{};
+    bool ok = false;
+    if (rulerType() == typeRulerPersOne) {
+      ok = meetAny(c, alongAngle(c, a + kRulerPi / 2), h, alongAngle(h, a), out);
+    } else if (FTmpVanishings.size() >= 2) {
+      const TPointF V = FTmpVanishings[command == pecHeight1 ? 1 : 0].vanishingPoint.pos;
+      ok = meetAny(h, V, c, alongAngle(c, a + kRulerPi / 2), out);
+    }
+    // A lock without a line to slide along leaves the point where it was dragged.
+    if (!ok) return c;
+    c = out;
+  }
+  return limitPos(limitHeight(c, command, locked));
+}
+
+// The horizon (through the eye level) or the ground level, across the eye level.
+TPointF TPerspectiveData::correctLevel(sFSize mv, int32_t command) const {
+  const SPersLineData& el = FEyeLevel;
+  const TPointF base = (command == pecHorizonLevel ? FGridPoint.horizonLevel : FGridPoint.groundLevel).pos;
+  const TPointF through = command == pecHorizonLevel ? el.movePoint.pos : base;
+  const TPointF c = offsetPoint(base, mv.x, mv.y);
+  TPointF out{};
+  return limitPos(projectDir(c, through, el.angle + kRulerPi / 2, out) ? out : c);
+}
+
 TPointF TPerspectiveData::getCorrectpos(sFSize mv, int32_t idx, int32_t command, TShiftState shift) const {
   const SPersLineData& el = FEyeLevel;
   const bool locked = (shift & ssCtrl) || FLockHeight;
@@ -291,68 +346,26 @@ TPointF TPerspectiveData::getCorrectpos(sFSize mv, int32_t idx, int32_t command,
     case pecEyeRot2:
       return limitPos(
           modifierRule((command == pecEyeRot1 ? el.rotPoint1 : el.rotPoint2).pos, mv, command, shift));
-    case pecVanishingPoint: {
-      if (!hasVp) return {0, 0};
-      const TPointF base = FVanishingPoints[size_t(idx)].vanishingPoint.pos;
-      if (idx == 2) return limitPos(modifierRule(base, mv, command, shift));
-      // Vanishing points 0 and 1 stay on the eye level.
-      TPointF out{};
-      const TPointF c = offsetPoint(base, mv.x, mv.y);
-      if (!meetAny(el.movePoint.pos, el.rotPoint1.pos, c, alongAngle(c, el.angle + kRulerPi / 2), out)) out = base;
-      return limitPos(out);
-    }
+    case pecVanishingPoint:
+      return hasVp ? correctVanishingPoint(mv, idx, command, shift) : TPointF{0, 0};
     case pecLine1Move:
-    case pecLine2Move: {
-      if (!hasVp) return {0, 0};
-      const SVanishingPoint& v = FVanishingPoints[size_t(idx)];
-      const TPointF base = (command == pecLine1Move ? v.persLine1 : v.persLine2).movePoint.pos;
-      return limitPos(limitGuideLine(modifierRule(base, mv, command, shift), idx, command));
-    }
+    case pecLine2Move:
     case pecLine1Rot1:
     case pecLine1Rot2:
     case pecLine2Rot1:
-    case pecLine2Rot2: {
-      if (!hasVp) return {0, 0};
-      const SVanishingPoint& v = FVanishingPoints[size_t(idx)];
-      const SPersLineData& l = command <= pecLine1Rot2 ? v.persLine1 : v.persLine2;
-      const TPointF base =
-          (command == pecLine1Rot1 || command == pecLine2Rot1 ? l.rotPoint1 : l.rotPoint2).pos;
-      return limitPos(limitGuideLine(offsetPoint(base, mv.x, mv.y), idx, command));
-    }
+    case pecLine2Rot2:
+      return hasVp ? correctGuideLine(mv, idx, command, shift) : TPointF{0, 0};
     case pecHeight1:
-    case pecHeight2: {
-      const TPointF h = (command == pecHeight1 ? FGridPoint.heightPoint1 : FGridPoint.heightPoint2).pos;
-      TPointF c = offsetPoint(h, mv.x, mv.y);
-      if (locked) {
-        const float a = el.angle;
-        TPointF out{};
-        bool ok = false;
-        if (rulerType() == typeRulerPersOne) {
-          ok = meetAny(c, alongAngle(c, a + kRulerPi / 2), h, alongAngle(h, a), out);
-        } else if (FTmpVanishings.size() >= 2) {
-          const TPointF V = FTmpVanishings[command == pecHeight1 ? 1 : 0].vanishingPoint.pos;
-          ok = meetAny(h, V, c, alongAngle(c, a + kRulerPi / 2), out);
-        }
-        // A lock without a line to slide along leaves the point where it was dragged.
-        if (!ok) return c;
-        c = out;
-      }
-      return limitPos(limitHeight(c, command, locked));
-    }
+    case pecHeight2:
+      return correctHeight(mv, command, locked);
     case pecWidth: {
       TPointF c = projectWidth(offsetPoint(FGridPoint.widthPoint.pos, mv.x, mv.y));
       limitWidthPoint(c);
       return limitPos(c);
     }
     case pecHorizonLevel:
-    case pecGroundLevel: {
-      const TPointF base =
-          (command == pecHorizonLevel ? FGridPoint.horizonLevel : FGridPoint.groundLevel).pos;
-      const TPointF through = command == pecHorizonLevel ? el.movePoint.pos : base;
-      const TPointF c = offsetPoint(base, mv.x, mv.y);
-      TPointF out{};
-      return limitPos(projectDir(c, through, el.angle + kRulerPi / 2, out) ? out : c);
-    }
+    case pecGroundLevel:
+      return correctLevel(mv, command);
     default:
       return {0, 0};
   }

@@ -76,6 +76,18 @@ SDocFacets TPaper::facets() {
   return {*this, *layerMngr, undo, recording() ? eventRecorder.get() : nullptr, FLastUpdateRect, int32_t(FEditMode)};
 }
 
+CMaskMngr* SDocFacets::selections() const {
+  return paper.getMaskMngr();
+}
+
+TFlowImage* SDocFacets::flow() const {
+  return paper.FlowImage();
+}
+
+ePaintLevel SDocFacets::paintLevel() const {
+  return paper.getActPaintLevel();
+}
+
 void TPaper::SetLayerTrans(int32_t index, uint8_t Alpha) {
   if (isIndexValid(index)) getLayerData(index)->setOpacity(Alpha);
 }

@@ -45,26 +45,11 @@ sRect TPaper::layerContentRect(int32_t idx) const {
   return r;
 }
 
-namespace {
-bool emptyRect(const sRect& r) {
-  return r.x1 <= r.x0 || r.y1 <= r.y0;
-}
-void addArea(sRect& acc, bool& first, const sRect& r) {
-  if (emptyRect(r)) return;
-  if (first) {
-    acc = r;
-    first = false;
-  } else {
-    unionRect(acc, r);
-  }
-}
-}  // namespace
-
 sRect TPaper::layerClipGroupRect(int32_t idx) const {
   sRect acc{0, 0, 0, 0};
   bool first = true;
   if (!layerMngr->chkIndex(idx)) return acc;
-  addArea(acc, first, layerContentRect(idx));
+  growRect(acc, first, layerContentRect(idx));
   const int32_t n = layerMngr->countClipMember(idx);
   int32_t i = idx + 1;
   // A set among the members counts as one: its members are reached through its end entry.
@@ -72,10 +57,10 @@ sRect TPaper::layerClipGroupRect(int32_t idx) const {
   for (int32_t k = 0; k < n && layerMngr->chkIndex(i); ++k, ++i) {
     if (layerMngr->getLayer(i)->layerType() == ltSetBegin) {
       const int32_t e = layerMngr->setEndOf(i);
-      for (int32_t j = i; j <= e; ++j) addArea(acc, first, layerContentRect(j));
+      for (int32_t j = i; j <= e; ++j) growRect(acc, first, layerContentRect(j));
       i = e;
     } else {
-      addArea(acc, first, layerContentRect(i));
+      growRect(acc, first, layerContentRect(i));
     }
   }
   return acc;

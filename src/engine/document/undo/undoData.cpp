@@ -463,83 +463,100 @@ bool rebuildLevels(IUndoLayer& layer) {
   }
 }
 
-bool flipLayer(IUndoLayer& layer, eUndoFlip how, bool withMask, sBox box) {
-  const bool mirrorX = how != eUndoFlip::topBottom;
-  const bool mirrorY = how != eUndoFlip::leftRight;
+bool mirrorsX(eUndoFlip how) {
+  return how != eUndoFlip::topBottom;
+}
+bool mirrorsY(eUndoFlip how) {
+  return how != eUndoFlip::leftRight;
+}
+
+bool flipRasterLayer(IUndoLayer& layer, eUndoFlip how, sBox box) {
+  CBlockVMTC* img = layer.undoImage(0);
+  if (!img) return false;
+  auto flip = [&] {
+    switch (how) {
+      case eUndoFlip::leftRight:
+        return img->flipLR(&box);
+      case eUndoFlip::topBottom:
+        return img->flipTB(&box);
+      case eUndoFlip::halfTurn:
+        return img->rot180(&box);
+    }
+    return false;
+  };
+  if (!holdLevelBlocks(layer, box)) return false;
+  // A flip that found no memory left the pixels as they were: the place stays too.
+  if (!flip()) {
+    giveBackLevelBlocks(layer);
+    return false;
+  }
   const sSize view = layer.undoViewSize();
-  bool result = true;
+  const TPoint was = layer.undoViewPos();
+  TPoint vp = was;
+  if (mirrorsX(how)) vp.x = img->Width() - vp.x - view.x;
+  if (mirrorsY(how)) vp.y = img->Height() - vp.y - view.y;
+  layer.undoSetViewPos(vp);
+  if (!rebuildLevels(layer)) {
+    // Levels left half of the old picture would stand under the flipped one: the
+    // layer goes back as it was (a flip is its own inverse) and the step fails. One
+    // that cannot go back is flipped still: thrown, as the callers take a step that
+    // throws to have flipped its layer. Either way the levels are built again for the
+    // picture that stands (the blocks the first try wrote have their memory).
+    const bool back = flip();
+    if (back) layer.undoSetViewPos(was);
+    rebuildLevels(layer);
+    layer.undoUpdatePreview();
+    if (!back) throw std::bad_alloc();
+    return false;
+  }
+  layer.undoUpdatePreview();
+  return true;
+}
+
+// The characters cannot be mirrored: the text stays as it reads and moves with its box,
+// so the box still holds the text where it is laid out again.
+void flipTextLayer(IUndoLayer& layer, eUndoFlip how) {
+  const sSize view = layer.undoViewSize();
+  const sBox was = layer.undoTextBox();
+  sBox tb = was;
+  TPoint dst = layer.undoTextDstPos();
+  if (mirrorsX(how)) tb.x = view.x - tb.x - tb.w;
+  if (mirrorsY(how)) tb.y = view.y - tb.y - tb.h;
+  dst = {dst.x + (tb.x - was.x), dst.y + (tb.y - was.y)};
+  layer.undoSetTextBox(tb);
+  layer.undoSetTextDstPos(dst);
+}
+
+// The step stands whatever the mask's own flip answers.
+void flipLayerMask(IUndoLayer& layer, eUndoFlip how) {
+  if (!layer.undoHasMask()) return;
+  CBlockVCH* m = layer.undoMaskLevel(0);
+  if (!m) return;
+  const sSize view = layer.undoViewSize();
+  TPoint mp = layer.undoMaskViewPos();
+  if (mirrorsX(how)) mp.x = m->Width() - mp.x - view.x;
+  if (mirrorsY(how)) mp.y = m->Height() - mp.y - view.y;
+  layer.undoSetMaskViewPos(mp);
+  layer.undoFlipMask(how);
+  layer.undoUpdateMaskMipmaps();
+  layer.undoUpdateMaskPreview();
+}
+
+bool flipLayer(IUndoLayer& layer, eUndoFlip how, bool withMask, sBox box) {
   switch (layer.undoKind()) {
     case eUndoLayerKind::setBegin:
       return true;
-    case eUndoLayerKind::raster: {
-      CBlockVMTC* img = layer.undoImage(0);
-      if (!img) return false;
-      auto flip = [&] {
-        switch (how) {
-          case eUndoFlip::leftRight:
-            return img->flipLR(&box);
-          case eUndoFlip::topBottom:
-            return img->flipTB(&box);
-          case eUndoFlip::halfTurn:
-            return img->rot180(&box);
-        }
-        return false;
-      };
-      if (!holdLevelBlocks(layer, box)) return false;
-      // A flip that found no memory left the pixels as they were: the place stays too.
-      if (!flip()) {
-        giveBackLevelBlocks(layer);
-        return false;
-      }
-      const TPoint was = layer.undoViewPos();
-      TPoint vp = was;
-      if (mirrorX) vp.x = img->Width() - vp.x - view.x;
-      if (mirrorY) vp.y = img->Height() - vp.y - view.y;
-      layer.undoSetViewPos(vp);
-      if (!rebuildLevels(layer)) {
-        // Levels left half of the old picture would stand under the flipped one: the
-        // layer goes back as it was (a flip is its own inverse) and the step fails. One
-        // that cannot go back is flipped still: thrown, as the callers take a step that
-        // throws to have flipped its layer. Either way the levels are built again for the
-        // picture that stands (the blocks the first try wrote have their memory).
-        const bool back = flip();
-        if (back) layer.undoSetViewPos(was);
-        rebuildLevels(layer);
-        layer.undoUpdatePreview();
-        if (!back) throw std::bad_alloc();
-        return false;
-      }
-      layer.undoUpdatePreview();
+    case eUndoLayerKind::raster:
+      if (!flipRasterLayer(layer, how, box)) return false;
       break;
-    }
-    case eUndoLayerKind::text: {
-      // The characters cannot be mirrored: the text stays as it reads and moves with
-      // its box, so the box still holds the text where it is laid out again.
-      const sBox was = layer.undoTextBox();
-      sBox tb = was;
-      TPoint dst = layer.undoTextDstPos();
-      if (mirrorX) tb.x = view.x - tb.x - tb.w;
-      if (mirrorY) tb.y = view.y - tb.y - tb.h;
-      dst = {dst.x + (tb.x - was.x), dst.y + (tb.y - was.y)};
-      layer.undoSetTextBox(tb);
-      layer.undoSetTextDstPos(dst);
+    case eUndoLayerKind::text:
+      flipTextLayer(layer, how);
       break;
-    }
     case eUndoLayerKind::setEnd:
       break;
   }
-  if (withMask && layer.undoHasMask()) {
-    if (CBlockVCH* m = layer.undoMaskLevel(0)) {
-      TPoint mp = layer.undoMaskViewPos();
-      if (mirrorX) mp.x = m->Width() - mp.x - view.x;
-      if (mirrorY) mp.y = m->Height() - mp.y - view.y;
-      layer.undoSetMaskViewPos(mp);
-      result = layer.undoFlipMask(how) || result;
-      layer.undoUpdateMaskMipmaps();
-      layer.undoUpdateMaskPreview();
-    }
-  }
-  return result;
+  if (withMask) flipLayerMask(layer, how);
+  return true;
 }
 
 bool xorLayer(IUndoLayer& layer, uint32_t mask, sBox box) {

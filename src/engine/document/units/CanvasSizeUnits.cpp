@@ -256,7 +256,7 @@ bool CCanvasResampleUnit::run(SDocFacets& d, bool undo) const {
   const sSize ns{width, height};
   const sSize was = p.PaperSize();
   const sFSize factor{float(width) / float(was.x), float(height) / float(was.y)};
-  CMaskMngr* selections = p.getMaskMngr();
+  CMaskMngr* selections = d.selections();
   TRulerMngr* rulers = kind == hq3 ? p.getRulerMngr() : nullptr;
   auto recorded = [&] { return !undo || !d.recorder || record(*d.recorder, p); };
   const bool keepsHistory = undo && p.isUndoEnable();
@@ -331,26 +331,54 @@ bool CCanvasResampleUnit::run(SDocFacets& d, bool undo) const {
   return true;
 }
 
-SPlayOutcome CCanvasResampleUnit::play(TPaper& paper, const SPacketView& r) {
+namespace {
+
+// A resampling's packet: the new size checked, then resample given the flow, the size and
+// the version.
+template <class Resample>
+SPlayOutcome playResample(TPaper& paper, const SPacketView& r, const char* entry, Resample&& resample) {
   const auto d = r.as<SEvDocResolution>();
   const int32_t w = d.width, h = d.height, ver = d.version;
   if (!playableCanvas(paper, w, h)) return badCanvas("a canvas", w, h);
-  TFlowImage* flow = paper.FlowImage();
-  switch (r.head.code) {
-    case kDocResolutionOld:
-      return SPlayOutcome::result(paper.eventEditResolutionOld(flow, w, h, ver, false), "eventEditResolutionOld",
-                                  kSized);
-    case kDocResolutionHQ:
-      return SPlayOutcome::result(paper.eventEditResolutionHQ(flow, w, h, ver, false), "eventEditResolutionHQ",
-                                  kSized);
-    case kDocResolutionHQ2:
-      return SPlayOutcome::result(paper.eventEditResolutionHQ2(flow, w, h, ver, false), "eventEditResolutionHQ2",
-                                  kSized);
-    default:
-      return SPlayOutcome::result(
-          paper.eventEditResolutionHQ3(flow, w, h, ver, r.head.code == kDocResolutionHQ3b, false),
-          "eventEditResolutionHQ3", kSized);
-  }
+  return SPlayOutcome::result(resample(paper.FlowImage(), w, h, ver), entry, kSized);
+}
+
+}  // namespace
+
+SPlayOutcome CCanvasResampleUnit::playOld(TPaper& paper, const SPacketView& r) {
+  return playResample(paper, r, "eventEditResolutionOld",
+                      [&](TFlowImage* flow, int32_t w, int32_t h, int32_t ver) {
+                        return paper.eventEditResolutionOld(flow, w, h, ver, false);
+                      });
+}
+
+SPlayOutcome CCanvasResampleUnit::playHQ(TPaper& paper, const SPacketView& r) {
+  return playResample(paper, r, "eventEditResolutionHQ",
+                      [&](TFlowImage* flow, int32_t w, int32_t h, int32_t ver) {
+                        return paper.eventEditResolutionHQ(flow, w, h, ver, false);
+                      });
+}
+
+SPlayOutcome CCanvasResampleUnit::playHQ2(TPaper& paper, const SPacketView& r) {
+  return playResample(paper, r, "eventEditResolutionHQ2",
+                      [&](TFlowImage* flow, int32_t w, int32_t h, int32_t ver) {
+                        return paper.eventEditResolutionHQ2(flow, w, h, ver, false);
+                      });
+}
+
+SPlayOutcome CCanvasResampleUnit::playHQ3(TPaper& paper, const SPacketView& r) {
+  return playResample(paper, r, "eventEditResolutionHQ3",
+                      [&](TFlowImage* flow, int32_t w, int32_t h, int32_t ver) {
+                        return paper.eventEditResolutionHQ3(flow, w, h, ver, false, false);
+                      });
+}
+
+// The third form with its text laid out again at the new size.
+SPlayOutcome CCanvasResampleUnit::playHQ3Text(TPaper& paper, const SPacketView& r) {
+  return playResample(paper, r, "eventEditResolutionHQ3",
+                      [&](TFlowImage* flow, int32_t w, int32_t h, int32_t ver) {
+                        return paper.eventEditResolutionHQ3(flow, w, h, ver, true, false);
+                      });
 }
 
 // ---------------------------------------------------------------- crop
@@ -381,7 +409,7 @@ bool CCanvasCropUnit::run(SDocFacets& d, bool undo) const {
       return false;
     p.EventLayerActive(flow, p.ActiveLayer(), withRulers ? TEditMode(d.editMode) : emLayerImage);
     d.updateRect = rectOfSize(p.PaperSize());
-    if (CMaskMngr* m = p.getMaskMngr()) m->updatePreviewAll();
+    if (CMaskMngr* m = d.selections()) m->updatePreviewAll();
     return true;
   } catch (...) {
     d.updateRect = rectOfSize(p.PaperSize());

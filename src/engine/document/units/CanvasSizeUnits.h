@@ -75,7 +75,12 @@ struct CCanvasResampleUnit {
   // painter's change left alone.
   bool record(CEventRecorder& rec, const IEventSource& document) const;
   uint8_t code() const;
-  static SPlayOutcome play(TPaper& paper, const SPacketView& packet);
+  // Each form's replay, as its row names it.
+  static SPlayOutcome playOld(TPaper& paper, const SPacketView& packet);
+  static SPlayOutcome playHQ(TPaper& paper, const SPacketView& packet);
+  static SPlayOutcome playHQ2(TPaper& paper, const SPacketView& packet);
+  static SPlayOutcome playHQ3(TPaper& paper, const SPacketView& packet);
+  static SPlayOutcome playHQ3Text(TPaper& paper, const SPacketView& packet);
 };
 
 // eventEditCrop (the rulers stay) and eventEditCrop2 (they move with the picture):

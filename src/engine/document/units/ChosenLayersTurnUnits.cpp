@@ -11,6 +11,7 @@
 #include "events/evntRecorder.h"
 #include "pixels/BlendPut.h"
 #include "pixels/channelResample.h"
+#include "pixels/exUtils.h"
 #include "pixels/mask2Mngr.h"
 #include "platform/Notice.h"
 
@@ -48,7 +49,7 @@ bool turnedContent(const TPaper& P, const CLayerMngr& L, const std::vector<int32
   for (int32_t i : idx) {
     const sRect r = L.getLayer(i)->layerType() == ltRaster ? P.layerContentRect(i) : sRect{0, 0, 0, 0};
     rects.push_back(r);
-    chosenlist::growArea(shared, first, r);
+    growRect(shared, first, r);
   }
   return !first;
 }
@@ -118,7 +119,7 @@ struct SRebuiltChange {
   bool put(SDocFacets& d, bool undo) {
     TPaper& P = d.paper;
     CLayerMngr& L = d.layers;
-    CMaskMngr* M = P.getMaskMngr();
+    CMaskMngr* M = d.selections();
     const bool keep = undo && d.undo && P.isUndoEnable();
     // Everything the steps below need is had before the document changes.
     std::unique_ptr<SLayersRebuiltUndo> u;
@@ -153,7 +154,7 @@ struct SRebuiltChange {
         kept->maskIndex = maskIndex;
       }
     }
-    if (TFlowImage* flow = P.FlowImage()) P.SetFlow(flow, P.ActiveLayer(), true);
+    if (TFlowImage* flow = d.flow()) P.SetFlow(flow, P.ActiveLayer(), true);
     return true;
   }
 };
@@ -225,7 +226,7 @@ bool CLayersTurnUnit::run(SDocFacets& d, bool undo) const {
   try {
     for (size_t k = 0; k < idx.size(); ++k) {
       const sRect r = rects[k];
-      if (chosenlist::emptyArea(r)) continue;
+      if (isEmptyRect(r)) continue;
       CLayerData& old = *L.getLayer(idx[k]);
       const int32_t a0 = r.x0, b0 = r.y0, a1 = r.x1, b1 = r.y1;
       sRect t;
@@ -303,10 +304,10 @@ uint8_t CLayersSelFlipUnit::codeOf(bool vertical, bool before5512) {
 bool CLayersSelFlipUnit::run(SDocFacets& d, bool undo) const {
   TPaper& P = d.paper;
   CLayerMngr& L = d.layers;
-  CMaskMngr* M = P.getMaskMngr();
+  CMaskMngr* M = d.selections();
   CMaskData* md = M ? M->getMask(mask) : nullptr;
   sRect R;
-  if (!CMaskData::hasMask(md) || !md->getMaskEnbRect(R) || chosenlist::emptyArea(R)) return false;
+  if (!CMaskData::hasMask(md) || !md->getMaskEnbRect(R) || isEmptyRect(R)) return false;
   // The selection's own value at a paper point, 0 outside its image.
   auto sel = [md](int32_t x, int32_t y) {
     const int32_t v = md->getMaskValue(x, y);
@@ -344,7 +345,7 @@ bool CLayersSelFlipUnit::run(SDocFacets& d, bool undo) const {
     M->updatePreview(change.mask.get());
     if (told.count() > 0) return false;
     for (size_t k = 0; k < idx.size(); ++k) {
-      if (chosenlist::emptyArea(rects[k])) continue;
+      if (isEmptyRect(rects[k])) continue;
       CLayerData& old = *L.getLayer(idx[k]);
       sRect E;
       old.getLayerRect(E);

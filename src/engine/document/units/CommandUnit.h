@@ -30,6 +30,7 @@ class TPaper;
 class CLayerData;
 struct STextCharRecord;
 class CLayerMngr;
+class CMaskMngr;
 class CUndoMngrEx;
 class CEventRecorder;
 class TFlowImage;
@@ -37,6 +38,7 @@ class TMTC;
 class TStroke;
 class CPat8;
 struct SEvRulerAttr;
+enum ePaintLevel : uint8_t;
 
 // What a unit reaches of the document while it runs, each facet by its name.
 struct SDocFacets {
@@ -46,6 +48,14 @@ struct SDocFacets {
   CEventRecorder* recorder;  // null unless the document records now
   sRect& updateRect;         // what the command changed, for the caller's refresh
   int32_t editMode;          // the edit mode the undo record keeps
+
+  // The document's list of selections (null without one), read when asked: a command that
+  // changes the canvas size puts in another.
+  CMaskMngr* selections() const;
+  // The flow image, the working copy of the active layer.
+  TFlowImage* flow() const;
+  // The paint level the document paints at.
+  ePaintLevel paintLevel() const;
 
   // Records through rec (when recording), then pushes through push (when the document
   // keeps undo); a push that is refused or throws (its record is built in push, outside

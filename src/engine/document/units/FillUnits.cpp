@@ -78,33 +78,56 @@ bool CFillBoxUnit::write(CEventRecorder& rec) const {
   return rec.pushPacket(nullptr, kGroup, code, &r, sizeof r);
 }
 
-SPlayOutcome CFillBoxUnit::play(TPaper& paper, const SPacketView& r) {
-  const uint8_t c = r.head.code;
-  if (c == kFillNone) return SPlayOutcome::ok(0);  // nothing to do, as recorded
+namespace {
+
+// A box-shaped fill's packet: its points checked, then fill given the layer's flow, the
+// layer, the packet and its two points.
+template <class Fill>
+SPlayOutcome playBox(TPaper& paper, const SPacketView& r, Fill&& fill) {
   const auto f = r.as<SEvFill>();
   if (!finitePoint(f.p0) || !finitePoint(f.p1)) return SPlayOutcome::bad("point not finite");
   const TPointF p0{f.p0.x, f.p0.y}, p1{f.p1.x, f.p1.y};
   const int32_t idx = f.index;
-  return playedFill(paper, idx, kUnitRefresh | kUnitPreview, [&](TFlowImage* flow) {
-    switch (c) {
-      case kFillAll:
-        paper.eventFillAll(flow, idx, f.color, false, false);
-        break;
-      case kFillRect:
-        paper.eventFillRect(flow, idx, p0, p1, false, false);
-        break;
-      case kFillGradient:
-        // The gradient records before the packet have put the recorded stops in force.
-        if (IUnitPlayer* pl = unitPlayer(paper)) pl->prepareGradient();
-        paper.eventLayerGradation(flow, idx, p0, p1, false, false);
-        break;
-      case kFillMaskRect:
-        paper.eventMaskFillRect(flow, idx, p0, p1, uint8_t(f.color), false);
-        break;
-      default:
-        paper.eventLayerDeleteWithMask(idx, f.color, false, false);
-    }
+  return playedFill(paper, idx, kUnitRefresh | kUnitPreview,
+                    [&](TFlowImage* flow) { fill(flow, idx, f, p0, p1); });
+}
+
+}  // namespace
+
+SPlayOutcome CFillBoxUnit::playAll(TPaper& paper, const SPacketView& r) {
+  return playBox(paper, r, [&](TFlowImage* flow, int32_t idx, const SEvFill& f, TPointF, TPointF) {
+    paper.eventFillAll(flow, idx, f.color, false, false);
   });
+}
+
+SPlayOutcome CFillBoxUnit::playRect(TPaper& paper, const SPacketView& r) {
+  return playBox(paper, r, [&](TFlowImage* flow, int32_t idx, const SEvFill&, TPointF p0, TPointF p1) {
+    paper.eventFillRect(flow, idx, p0, p1, false, false);
+  });
+}
+
+SPlayOutcome CFillBoxUnit::playGradient(TPaper& paper, const SPacketView& r) {
+  return playBox(paper, r, [&](TFlowImage* flow, int32_t idx, const SEvFill&, TPointF p0, TPointF p1) {
+    // The gradient records before the packet have put the recorded stops in force.
+    if (IUnitPlayer* pl = unitPlayer(paper)) pl->prepareGradient();
+    paper.eventLayerGradation(flow, idx, p0, p1, false, false);
+  });
+}
+
+SPlayOutcome CFillBoxUnit::playMaskRect(TPaper& paper, const SPacketView& r) {
+  return playBox(paper, r, [&](TFlowImage* flow, int32_t idx, const SEvFill& f, TPointF p0, TPointF p1) {
+    paper.eventMaskFillRect(flow, idx, p0, p1, uint8_t(f.color), false);
+  });
+}
+
+SPlayOutcome CFillBoxUnit::playDeleteWithMask(TPaper& paper, const SPacketView& r) {
+  return playBox(paper, r, [&](TFlowImage*, int32_t idx, const SEvFill& f, TPointF, TPointF) {
+    paper.eventLayerDeleteWithMask(idx, f.color, false, false);
+  });
+}
+
+SPlayOutcome CFillBoxUnit::playNone(TPaper&, const SPacketView&) {
+  return SPlayOutcome::ok(0);  // nothing to do, as recorded
 }
 
 // ---- ellipses ---------------------------------------------------------------------------------------
@@ -128,26 +151,48 @@ bool CFillEllipseUnit::write(CEventRecorder& rec) const {
   return rec.pushPacket(&CEventRecorder::writeAllStatus, kGroup, code, &r, sizeof r);
 }
 
-SPlayOutcome CFillEllipseUnit::play(TPaper& paper, const SPacketView& r) {
-  const uint8_t c = r.head.code;
+namespace {
+
+// An ellipse's packet: its points (they follow its colour, as the other figures' do)
+// checked, then fill given the layer's flow, the layer and the two points.
+template <class Fill>
+SPlayOutcome playEllipse(TPaper& paper, const SPacketView& r, Fill&& fill) {
   const auto f = r.as<SEvFill>();
-  // The ellipse's points follow its colour, as the other figures' do.
   if (!finitePoint(f.p0) || !finitePoint(f.p1)) return SPlayOutcome::bad("point not finite");
   const TPointF p0{f.p0.x, f.p0.y}, p1{f.p1.x, f.p1.y};
   const int32_t idx = f.index;
-  return playedFill(paper, idx, kUnitRefresh | kUnitPreview, [&](TFlowImage* flow) {
-    if (c == kFillEllipse || c == kFillEllipse2) {
-      // The oldest form drew the first ellipse until 3.05.
-      const IUnitPlayer* pl = unitPlayer(paper);
-      const bool newer = c == kFillEllipse2 || (pl && pl->recordedVersion() > 305);
-      paper.eventFillEllipse(flow, idx, newer ? 1 : 0, p0, p1, true, false, false);
-      return;
-    }
+  return playedFill(paper, idx, kUnitRefresh | kUnitPreview,
+                    [&](TFlowImage* flow) { fill(flow, idx, p0, p1); });
+}
+
+}  // namespace
+
+SPlayOutcome CFillEllipseUnit::playOnLayer(TPaper& paper, const SPacketView& r) {
+  return playEllipse(paper, r, [&](TFlowImage* flow, int32_t idx, TPointF p0, TPointF p1) {
     const auto e = r.as<SEvFillEx>();
-    if (c == kFillEllipseAA)
-      paper.eventFillEllipse(flow, idx, 1, p0, p1, e.antiAlias != 0, e.alphaFixed != 0, false);
-    else
-      paper.eventMaskFillEllipse(flow, idx, 1, p0, p1, e.antiAlias != 0, e.alphaFixed != 0, false);
+    paper.eventFillEllipse(flow, idx, 1, p0, p1, e.antiAlias != 0, e.alphaFixed != 0, false);
+  });
+}
+
+SPlayOutcome CFillEllipseUnit::playOnMask(TPaper& paper, const SPacketView& r) {
+  return playEllipse(paper, r, [&](TFlowImage* flow, int32_t idx, TPointF p0, TPointF p1) {
+    const auto e = r.as<SEvFillEx>();
+    paper.eventMaskFillEllipse(flow, idx, 1, p0, p1, e.antiAlias != 0, e.alphaFixed != 0, false);
+  });
+}
+
+SPlayOutcome CFillEllipseOldUnit::playFirstForm(TPaper& paper, const SPacketView& r) {
+  return playEllipse(paper, r, [&](TFlowImage* flow, int32_t idx, TPointF p0, TPointF p1) {
+    // The first form drew the first ellipse until 3.05.
+    const IUnitPlayer* pl = unitPlayer(paper);
+    const bool newer = pl && pl->recordedVersion() > 305;
+    paper.eventFillEllipse(flow, idx, newer ? 1 : 0, p0, p1, true, false, false);
+  });
+}
+
+SPlayOutcome CFillEllipseOldUnit::playSecondForm(TPaper& paper, const SPacketView& r) {
+  return playEllipse(paper, r, [&](TFlowImage* flow, int32_t idx, TPointF p0, TPointF p1) {
+    paper.eventFillEllipse(flow, idx, 1, p0, p1, true, false, false);
   });
 }
 
@@ -177,12 +222,12 @@ bool CFillPolygonUnit::write(CEventRecorder& rec) const {
                         uint32_t(pts.size() * sizeof(SEvPointF)));
 }
 
-SPlayOutcome CFillPolygonUnit::play(TPaper& paper, const SPacketView& r) {
-  const uint8_t c = r.head.code;
+namespace {
+
+// A polygon's packet: its points from at (the head's size) checked, then filled on the
+// layer or its mask; the older form, without the two switches, is smoothed and not fixed.
+SPlayOutcome playPolygon(TPaper& paper, const SPacketView& r, size_t at, bool old, bool onMask) {
   const auto poly = r.as<SEvFillPolygon>();
-  // The older polygon has only the layer and the count before its points.
-  const bool old = c == kFillPolygonOld;
-  const size_t at = old ? sizeof(SEvIndexPair) : sizeof(SEvFillPolygon);
   if (!r.has(at, sizeof(SEvPointF) * size_t(poly.count))) return SPlayOutcome::shortRecord();
   std::vector<TPointF> pts(poly.count);
   for (size_t i = 0; i < pts.size(); ++i) {
@@ -193,11 +238,26 @@ SPlayOutcome CFillPolygonUnit::play(TPaper& paper, const SPacketView& r) {
   const bool aa = old || poly.antiAlias != 0, fixed = !old && poly.alphaFixed != 0;
   const int32_t idx = poly.index;
   return playedFill(paper, idx, kUnitRefresh | kUnitPreview, [&](TFlowImage* flow) {
-    if (c == kFillMaskPolygon)
+    if (onMask)
       paper.eventMaskFillPolygon(flow, idx, pts.data(), int32_t(pts.size()), aa, fixed, false);
     else
       paper.eventFillPolygon(flow, idx, pts.data(), int32_t(pts.size()), aa, fixed, false);
   });
+}
+
+}  // namespace
+
+SPlayOutcome CFillPolygonUnit::playOnLayer(TPaper& paper, const SPacketView& r) {
+  return playPolygon(paper, r, sizeof(SEvFillPolygon), false, false);
+}
+
+SPlayOutcome CFillPolygonUnit::playOnMask(TPaper& paper, const SPacketView& r) {
+  return playPolygon(paper, r, sizeof(SEvFillPolygon), false, true);
+}
+
+// The older polygon has only the layer and the count before its points.
+SPlayOutcome CFillPolygonOldUnit::play(TPaper& paper, const SPacketView& r) {
+  return playPolygon(paper, r, sizeof(SEvIndexPair), true, false);
 }
 
 // ---- the flood fill and its wand --------------------------------------------------------------------
@@ -218,13 +278,25 @@ bool CFloodFillUnit::write(CEventRecorder& rec) const {
   return rec.pushPacket(&CEventRecorder::writeAllStatus, kGroup, code, &r, sizeof r);
 }
 
-SPlayOutcome CFloodFillUnit::play(TPaper& paper, const SPacketView& r) {
+namespace {
+
+SPlayOutcome playFlood(TPaper& paper, const SPacketView& r, bool erase) {
   const auto s = r.as<SEvFillSeed>();
   const int32_t idx = s.index;
   return playedFill(paper, idx, kUnitRefresh | kUnitPreview, [&](TFlowImage* flow) {
-    paper.eventFloodFill(flow, idx, TPoint{s.seed.x, s.seed.y}, s.antiAlias != 0,
-                         r.head.code == kFillEraseFlood, false, s.target, s.limit);
+    paper.eventFloodFill(flow, idx, TPoint{s.seed.x, s.seed.y}, s.antiAlias != 0, erase, false, s.target,
+                         s.limit);
   });
+}
+
+}  // namespace
+
+SPlayOutcome CFloodFillUnit::playPaint(TPaper& paper, const SPacketView& r) {
+  return playFlood(paper, r, false);
+}
+
+SPlayOutcome CFloodFillUnit::playErase(TPaper& paper, const SPacketView& r) {
+  return playFlood(paper, r, true);
 }
 
 bool CFillWandUnit::run(SDocFacets& d, bool undo) const {

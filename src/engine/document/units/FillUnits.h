@@ -36,7 +36,13 @@ struct CFillBoxUnit {
   bool run(SDocFacets& d, bool undo) const;
   // Writes the packet (with the state records in front, a gradient's stops with them).
   bool write(CEventRecorder& rec) const;
-  static SPlayOutcome play(TPaper& paper, const SPacketView& packet);
+  // Each code's replay, as its row names it.
+  static SPlayOutcome playAll(TPaper& paper, const SPacketView& packet);
+  static SPlayOutcome playRect(TPaper& paper, const SPacketView& packet);
+  static SPlayOutcome playGradient(TPaper& paper, const SPacketView& packet);
+  static SPlayOutcome playMaskRect(TPaper& paper, const SPacketView& packet);
+  static SPlayOutcome playDeleteWithMask(TPaper& paper, const SPacketView& packet);
+  static SPlayOutcome playNone(TPaper& paper, const SPacketView& packet);
 };
 
 // An ellipse filled on the layer (eventFillEllipse) or its layer mask
@@ -56,10 +62,14 @@ struct CFillEllipseUnit {
 
   bool run(SDocFacets& d, bool undo) const;
   bool write(CEventRecorder& rec) const;
-  static SPlayOutcome play(TPaper& paper, const SPacketView& packet);
+  static SPlayOutcome playOnLayer(TPaper& paper, const SPacketView& packet);
+  static SPlayOutcome playOnMask(TPaper& paper, const SPacketView& packet);
 };
 struct CFillEllipseOldUnit : CFillEllipseUnit {
   using Layout = SEvFill;
+  // kFillEllipse drew the first ellipse in recordings before 3.05; kFillEllipse2 the second.
+  static SPlayOutcome playFirstForm(TPaper& paper, const SPacketView& packet);
+  static SPlayOutcome playSecondForm(TPaper& paper, const SPacketView& packet);
 };
 
 // A polygon filled on the layer (eventFillPolygon) or its layer mask
@@ -77,10 +87,12 @@ struct CFillPolygonUnit {
 
   bool run(SDocFacets& d, bool undo) const;
   bool write(CEventRecorder& rec) const;
-  static SPlayOutcome play(TPaper& paper, const SPacketView& packet);
+  static SPlayOutcome playOnLayer(TPaper& paper, const SPacketView& packet);
+  static SPlayOutcome playOnMask(TPaper& paper, const SPacketView& packet);
 };
 struct CFillPolygonOldUnit : CFillPolygonUnit {
   using Layout = SEvIndexPair;  // the layer and the count, then the points
+  static SPlayOutcome play(TPaper& paper, const SPacketView& packet);
 };
 
 // The flood fill from a point (eventFloodFill), painting or erasing through the area of
@@ -99,7 +111,8 @@ struct CFloodFillUnit {
 
   bool run(SDocFacets& d, bool undo) const;
   bool write(CEventRecorder& rec) const;
-  static SPlayOutcome play(TPaper& paper, const SPacketView& packet);
+  static SPlayOutcome playPaint(TPaper& paper, const SPacketView& packet);
+  static SPlayOutcome playErase(TPaper& paper, const SPacketView& packet);
 };
 
 // The wand of the flood fill (eventMagicWand2): the area of like colour around a point made

@@ -5,8 +5,10 @@
 
 #include "document/Paper.h"
 #include "document/units/LayerPropertyUnits.h"
+#include "document/units/chosenLayerList.h"
 #include "document/units/unitPackets.h"
 #include "events/evntRecorder.h"
+#include "pixels/exUtils.h"
 
 namespace zv {
 
@@ -27,20 +29,6 @@ bool pushVisUndo(SDocFacets& d, udCmdName cn, int32_t layer) {
   CLayerData* ld = d.layers.getLayer(layer);
   const sSize s = ld->imageSize();
   return d.undo->pushUnit(ld, cn, std::move(u), d.editMode, sBox{0, 0, s.x, s.y});
-}
-
-void growUpdateArea(sRect& acc, bool& first, const sRect& r) {
-  if (r.x1 <= r.x0 || r.y1 <= r.y0) return;
-  if (first) {
-    acc = r;
-    first = false;
-  } else {
-    unionRect(acc, r);
-  }
-}
-
-bool inLayerList(const std::vector<int32_t>& l, int32_t i) {
-  return std::find(l.begin(), l.end(), i) != l.end();
 }
 
 }  // namespace
@@ -282,40 +270,39 @@ bool CLayersAttributeUnit::run(SDocFacets& d, bool undo) const {
     switch (attribute) {
       case A::opacity:
         for (int32_t i = 0; i < n; ++i) {
-          if (!inLayerList(layers, i)) continue;
+          if (!chosenlist::listed(layers, i)) continue;
           d.layers.getLayer(i)->setOpacity(uint8_t(value));
-          growUpdateArea(d.updateRect, first, d.paper.layerContentRect(i));
+          growRect(d.updateRect, first, d.paper.layerContentRect(i));
         }
         box = rectToBox(d.updateRect);
         break;
       case A::lockAlpha:
         for (int32_t i = 0; i < n; ++i) {
           CLayerData* l = d.layers.getLayer(i);
-          if (inLayerList(layers, i) && l->layerType() == ltRaster) l->setMaskProtected(value != 0);
+          if (chosenlist::listed(layers, i) && l->layerType() == ltRaster) l->setMaskProtected(value != 0);
         }
         break;
       case A::lockEdit:
         for (int32_t i = 0; i < n; ++i)
-          if (inLayerList(layers, i)) d.layers.getLayer(i)->writeLocked(value != 0);
+          if (chosenlist::listed(layers, i)) d.layers.getLayer(i)->writeLocked(value != 0);
         break;
       case A::clipped: {
         // A layer clipping or clipped redraws with what clips to it.
         auto gather = [&](int32_t idx) {
           for (int32_t k = d.layers.countClipMember(idx); k >= 0; --k)
-            if (d.layers.chkIndex(idx + k))
-              growUpdateArea(d.updateRect, first, d.paper.layerContentRect(idx + k));
+            if (d.layers.chkIndex(idx + k)) growRect(d.updateRect, first, d.paper.layerContentRect(idx + k));
         };
         if (value != 0) {
           for (int32_t i = 0; i < n; ++i)
-            if (inLayerList(layers, i)) {
+            if (chosenlist::listed(layers, i)) {
               gather(i);
               d.layers.getLayer(i)->ChangeUnderLyrClip(true);
             }
         } else {
           for (int32_t i = 0; i < n; ++i)
-            if (inLayerList(layers, i)) d.layers.getLayer(i)->ChangeUnderLyrClip(false);
+            if (chosenlist::listed(layers, i)) d.layers.getLayer(i)->ChangeUnderLyrClip(false);
           for (int32_t i = 0; i < n; ++i)
-            if (inLayerList(layers, i)) gather(i);
+            if (chosenlist::listed(layers, i)) gather(i);
         }
         box = rectToBox(d.updateRect);
         break;
@@ -343,27 +330,47 @@ bool CLayersAttributeUnit::run(SDocFacets& d, bool undo) const {
   return ok;
 }
 
-SPlayOutcome CLayersAttributeUnit::play(TPaper& paper, const SPacketView& r) {
+namespace {
+
+// An attribute's packet: the chosen layers read, then set given them and the value; a
+// protection or lock shows in the layer panel only, the others in the picture.
+template <class Set>
+SPlayOutcome playAttribute(const SPacketView& r, const char* entry, uint16_t updates, Set&& set) {
   const auto h = r.as<SEvLayersHead>();
   if (!r.has(sizeof h, 2 * size_t(h.count))) return SPlayOutcome::shortRecord();
   std::vector<int32_t> list;
   for (size_t i = 0; i < h.count; ++i) list.push_back(r.u16(sizeof h + 2 * i));
-  const uint8_t c = r.head.code;
-  const uint16_t updates = c == kLayersProtectAlpha || c == kLayersLock ? kUnitLayerWin : kUnitRefresh;
-  switch (c) {
-    case kLayersOpacity:
-      return SPlayOutcome::result(paper.EventMultipleLayersOpacity(list, uint8_t(h.data), false),
-                                  "EventMultipleLayersOpacity", updates);
-    case kLayersProtectAlpha:
-      return SPlayOutcome::result(paper.EventMultipleLayersMaskProtect(list, h.data != 0, false),
-                                  "EventMultipleLayersMaskProtect", updates);
-    case kLayersLock:
-      return SPlayOutcome::result(paper.EventMultipleLayersLocked(list, h.data != 0, false),
-                                  "EventMultipleLayersLocked", updates);
-    default:
-      return SPlayOutcome::result(paper.EventMultipleLayersClipping(list, h.data != 0, false),
-                                  "EventMultipleLayersClipping", updates);
-  }
+  return SPlayOutcome::result(set(list, h.data), entry, updates);
+}
+
+}  // namespace
+
+SPlayOutcome CLayersAttributeUnit::playOpacity(TPaper& paper, const SPacketView& r) {
+  return playAttribute(r, "EventMultipleLayersOpacity", kUnitRefresh,
+                       [&](const std::vector<int32_t>& list, uint32_t v) {
+                         return paper.EventMultipleLayersOpacity(list, uint8_t(v), false);
+                       });
+}
+
+SPlayOutcome CLayersAttributeUnit::playProtectAlpha(TPaper& paper, const SPacketView& r) {
+  return playAttribute(r, "EventMultipleLayersMaskProtect", kUnitLayerWin,
+                       [&](const std::vector<int32_t>& list, uint32_t v) {
+                         return paper.EventMultipleLayersMaskProtect(list, v != 0, false);
+                       });
+}
+
+SPlayOutcome CLayersAttributeUnit::playLock(TPaper& paper, const SPacketView& r) {
+  return playAttribute(r, "EventMultipleLayersLocked", kUnitLayerWin,
+                       [&](const std::vector<int32_t>& list, uint32_t v) {
+                         return paper.EventMultipleLayersLocked(list, v != 0, false);
+                       });
+}
+
+SPlayOutcome CLayersAttributeUnit::playClipping(TPaper& paper, const SPacketView& r) {
+  return playAttribute(r, "EventMultipleLayersClipping", kUnitRefresh,
+                       [&](const std::vector<int32_t>& list, uint32_t v) {
+                         return paper.EventMultipleLayersClipping(list, v != 0, false);
+                       });
 }
 
 }  // namespace zv

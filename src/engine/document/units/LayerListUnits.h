@@ -99,7 +99,11 @@ struct CLayersAttributeUnit {
   bool run(SDocFacets& d, bool undo) const;
   static uint8_t codeOf(SLayerListAttributeUndo::eAttribute a);
   static udCmdName undoKindOf(SLayerListAttributeUndo::eAttribute a);
-  static SPlayOutcome play(TPaper& paper, const SPacketView& packet);
+  // Each attribute's replay, as its row names it.
+  static SPlayOutcome playOpacity(TPaper& paper, const SPacketView& packet);
+  static SPlayOutcome playProtectAlpha(TPaper& paper, const SPacketView& packet);
+  static SPlayOutcome playLock(TPaper& paper, const SPacketView& packet);
+  static SPlayOutcome playClipping(TPaper& paper, const SPacketView& packet);
 };
 
 }  // namespace zv

@@ -203,7 +203,7 @@ SPlayOutcome CLayerMaskCreateUnit::play(TPaper& paper, const SPacketView& r) {
 
 bool CLayerMaskFromSelectionUnit::run(SDocFacets& d, bool undo) const {
   d.updateRect = {0, 0, 0, 0};
-  CMaskMngr* masks = d.paper.getMaskMngr();
+  CMaskMngr* masks = d.selections();
   if (!d.paper.isIndexValid(layer) || !masks || !CMaskData::hasMask(masks->getMask(selection))) return false;
   CLayerData* ld = d.layers.getLayer(layer);
   if (undo && ld->HasLayerMask()) return false;
@@ -412,7 +412,7 @@ bool CLayerMaskMoveUnit::run(SDocFacets& d, bool undo) const {
   TPaper& p = d.paper;
   CLayerData* ld = d.layers.getLayer(layer);
   if (!ld || !maskMoveFits(p, *ld, dx, dy)) return false;
-  CMaskMngr* masks = p.getMaskMngr();
+  CMaskMngr* masks = d.selections();
   const int32_t midx = masks ? masks->getCurIndex() : -1;
   CMaskData* sel = masks ? masks->getActiveMask() : nullptr;
   const bool moveSel = moveSelection && CMaskData::hasMask(sel);

@@ -362,16 +362,8 @@ bool CLayersMoveUnit::run(SDocFacets& d, bool undo) const {
   u->held.resize(size_t(n));
   // The area the moved layers cover, before and after.
   sRect area = d.updateRect;
-  bool any = false;
-  auto cover = [&](int32_t i) {
-    const sRect r = p.layerContentRect(i);
-    if (r.x1 <= r.x0 || r.y1 <= r.y0) return;
-    if (any)
-      unionRect(area, r);
-    else
-      area = r;
-    any = true;
-  };
+  bool first = true;
+  auto cover = [&](int32_t i) { growRect(area, first, p.layerContentRect(i)); };
   for (const int32_t i : *layers) {
     CLayerData& l = *L.getLayer(i);
     eHow& how = u->hows[size_t(i)];
@@ -438,12 +430,12 @@ bool CLayersMoveUnit::run(SDocFacets& d, bool undo) const {
         break;
     }
   }
-  if (any) {
+  if (!first) {
     sRect moved = area;
     offsetRect(moved, ofs.x, ofs.y);
     unionRect(area, moved);
   }
-  CMaskMngr* masks = p.getMaskMngr();
+  CMaskMngr* masks = d.selections();
   const bool sel = withSelection && masks && masks->hasActiveMask();
   if (sel) {
     u->mask.index = masks->getCurIndex();
@@ -491,7 +483,7 @@ SPlayOutcome CLayersMoveUnit::play(TPaper& paper, const SPacketView& r) {
 // ---- a layer dragged with what moves together with it ------------------------------------------
 
 bool CLayerDragMoveUnit::run(SDocFacets& d, bool undo) const {
-  const int32_t slot = withSelection && d.paper.getMaskMngr() ? d.paper.getMaskMngr()->getCurIndex() : -1;
+  const int32_t slot = withSelection && d.selections() ? d.selections()->getCurIndex() : -1;
   return SEntriesMove{d, flow, layer, 0, d.paper.getLayerCount(), ofs, slot, eAlong::together}.run(
       undo, [&](bool sel, int32_t) {
         const SEvLayerMove r{uint16_t(layer), uint8_t(sel), 0, ofs.x, ofs.y};

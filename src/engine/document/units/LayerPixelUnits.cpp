@@ -145,7 +145,7 @@ bool CLayerClearUnit::run(SDocFacets& d, bool undo) const {
   ld->findRect(d.updateRect);
   ld->clearImage();
   CBlockVMTC* img = ld->GetImage(0);
-  if (d.paper.isPaintLevelzV1()) {
+  if (d.paintLevel() == PAINT_LEVEL_zV1) {
     if (img) img->setAlphaAll(255);
     const sSize paper = d.paper.PaperSize();
     d.updateRect = {0, 0, paper.x, paper.y};
@@ -296,7 +296,7 @@ bool CLayerSelFlipUnit::run(SDocFacets& d, bool undo) const {
   if (!d.layers.chkIndex(layer)) return false;
   if (cn < udcnCmdFlipLR || cn > udcnCmdRot180) return false;
   // The current selection acts only while it is in force; an explicit index names one.
-  CMaskMngr* masks = d.paper.getMaskMngr();
+  CMaskMngr* masks = d.selections();
   CMaskData* md = !masks                    ? nullptr
                   : mask >= 0               ? masks->getMask(mask)
                   : d.paper.isMaskEnable() ? masks->getActiveMask()
@@ -503,7 +503,7 @@ SPlayOutcome CLayerResampleUnit::play(TPaper& paper, const SPacketView& r) {
 // ---- cut through the selection -------------------------------------------------------------------
 
 bool CLayerCutUnit::run(SDocFacets& d, bool undo) const {
-  CMaskMngr* masks = d.paper.getMaskMngr();
+  CMaskMngr* masks = d.selections();
   if (!d.layers.chkIndex(layer) || !masks) return false;
   const int32_t m = mask < 0 ? masks->getCurIndex() : mask;
   CMaskData* md = masks->getMask(m);
@@ -825,7 +825,7 @@ bool CLayerClearSelectedUnit::run(SDocFacets& d, bool undo) const {
     const CShortfallWatch watch;
     ld->updateMipmapCaches(true);
     ld->updatePreview();
-    d.paper.SetFlow(d.paper.getActiveFlow(), layer, true);
+    d.paper.SetFlow(d.flow(), layer, true);
     return !watch.seen();
   };
   // The alpha as it was, and its levels with it; the throw that ends the command is the

@@ -320,7 +320,7 @@ bool CRasterizeTextUnit::run(SDocFacets& d, bool undo) const {
                                [&] { d.layers.replaceLayerData(layer, std::move(old)); });
   if (!ok) return false;
   if (kept) kept->held = std::move(old);
-  if (TFlowImage* flow = d.paper.getActiveFlow()) {
+  if (TFlowImage* flow = d.flow()) {
     flow->changeSize(false);
     d.paper.SetFlow(flow, layer, true);
   }
@@ -543,7 +543,7 @@ bool CLayerPropertiesUnit::run(SDocFacets& d, bool undo) const {
   d.layers.renumberIndex();
   // The options stand with their event and undo record: a working copy that cannot be
   // loaded now is marked stale, so that the next command loads it.
-  TFlowImage* flow = d.paper.getActiveFlow();
+  TFlowImage* flow = d.flow();
   try {
     if (!d.paper.SetFlow(flow, d.paper.ActiveLayer(), (b & 0x60) != 0) && flow && (b & 0x60))
       flow->setImageType(fitEmpty);

@@ -9,6 +9,7 @@
 #include "events/evntRecorder.h"
 #include "events/packetView.h"
 #include "pixels/ShortfallWatch.h"
+#include "pixels/exUtils.h"
 
 namespace zv {
 
@@ -31,20 +32,6 @@ uint16_t layerFlags(bool visible, bool locked) {
 // Sets go as a whole and through their own commands.
 bool isPlainLayer(const CLayerData& l) {
   return l.layerType() == ltRaster || l.layerType() == ltText;
-}
-
-bool isEmptyArea(const sRect& r) {
-  return r.x1 <= r.x0 || r.y1 <= r.y0;
-}
-
-void addMovedArea(sRect& acc, bool& first, const sRect& r) {
-  if (isEmptyArea(r)) return;
-  if (first) {
-    acc = r;
-    first = false;
-  } else {
-    unionRect(acc, r);
-  }
 }
 
 }  // namespace
@@ -423,12 +410,12 @@ bool CLayerMoveUnit::run(SDocFacets& d, bool undo) const {
   const SActiveEntry active = SActiveEntry::of(d);
   bool first = true;
   sRect area{0, 0, 0, 0};
-  addMovedArea(area, first, d.paper.layerClipGroupRect(layer));
+  growRect(area, first, d.paper.layerClipGroupRect(layer));
   const sRect own = d.paper.layerContentRect(dst);
-  if (!isEmptyArea(own)) {
+  if (!isEmptyRect(own)) {
     const sRect g = d.paper.layerClipGroupRect(dst);
     // Only the members' part: the destination's own content does not change.
-    if (d.layers.countClipMember(dst) > 0) addMovedArea(area, first, g);
+    if (d.layers.countClipMember(dst) > 0) growRect(area, first, g);
   }
   const int32_t id = ld->uniqueID;
   // Made before the move, so that memory running out leaves the list as it was.
@@ -439,7 +426,7 @@ bool CLayerMoveUnit::run(SDocFacets& d, bool undo) const {
     return false;
   }
   try {
-    if (!isEmptyArea(d.paper.layerContentRect(at))) addMovedArea(area, first, d.paper.layerClipGroupRect(at));
+    if (!isEmptyRect(d.paper.layerContentRect(at))) growRect(area, first, d.paper.layerClipGroupRect(at));
     d.paper.EventLayerActive(flow, at, emLayerImage);
   } catch (...) {
     d.layers.moveLayer(layer, at);

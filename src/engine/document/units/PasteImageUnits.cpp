@@ -241,7 +241,23 @@ bool CPasteImageUnit::pasteIntoWithHeader(SDocFacets& d, bool undo) const {
   return true;
 }
 
-SPlayOutcome CPasteImageUnit::play(TPaper& paper, const SPacketView& r) {
+namespace {
+
+// What a pasted image's replay hands to the entry point of its code.
+struct SPlayedImage {
+  TFlowImage* flow;
+  int32_t index;  // the layer pasted into
+  const TMTC& image;
+  const SZlyHeader* header;
+  const std::u16string* name;
+};
+
+// An image's packet read and checked: its layer (a new layer's forms name none), its
+// header and name, then its rows; opened, an image of another size than the target first
+// replaces the bottom layer by one of its own size, as it was when recorded. paste hands it
+// to the entry point.
+template <class Paste>
+SPlayOutcome playImage(TPaper& paper, const SPacketView& r, bool newLayer, bool opened, Paste&& paste) {
   const auto head = r.as<SEvImageHead>();
   const uint32_t w = head.width, h = head.height;
   const uint64_t t = head.nameLen, px = head.pixelBytes;
@@ -263,15 +279,11 @@ SPlayOutcome CPasteImageUnit::play(TPaper& paper, const SPacketView& r) {
   off += t;
   // The name is stored with its terminating zero.
   name.resize(std::min(name.size(), name.find(u'\0')));
-  const uint8_t c = r.head.code;
   const int32_t idx = head.index;
-  const bool newLayer = c == kPasteNewLayerA || c == kPasteNewLayer;
   if (!newLayer && !paper.isIndexValid(idx)) return SPlayOutcome::bad("no such layer");
   TMTC tc{int32_t(w), int32_t(h)};
   if (!tc.isEnable()) return SPlayOutcome::bad("out of memory");
-  if (c == kPasteOpenA || c == kPasteOpen) {
-    // An image of another size than the target first replaces the bottom layer by one
-    // of its own size, as it was when recorded.
+  if (opened) {
     const sSize s = paper.getLayerData(idx)->imageSize();
     if (s.x != int32_t(w) || s.y != int32_t(h)) {
       if (paper.CreateLayer(0, int32_t(w), int32_t(h), LM_STD, 255, true) != 0)
@@ -282,28 +294,59 @@ SPlayOutcome CPasteImageUnit::play(TPaper& paper, const SPacketView& r) {
   if (TFlowImage* flow = paper.FlowImage()) flow->changeSize(false);
   for (uint32_t y = 0; y < h; ++y)
     std::memcpy(tc.rowAddr(int32_t(y)), r.b.data() + off + size_t(y) * w * 4, size_t(w) * 4);
-  const SZlyHeader* hp = withHeader ? &hdr : nullptr;
-  const std::u16string* nam = name.empty() ? nullptr : &name;
-  TFlowImage* flow = paper.FlowImage();
-  constexpr uint8_t kShown = kUnitRefresh | kUnitPreview;
-  switch (c) {
-    case kPasteIntoLayerA:
-    case kPasteOpenA:
-      return SPlayOutcome::result(paper.eventLayerPasteA(flow, idx, tc, hp, nam, false), "eventLayerPasteA", kShown);
-    case kPasteNewLayerA:
-      return SPlayOutcome::result(paper.eventPasteNewLayerA(flow, tc, hp, nam, false), "eventPasteNewLayerA",
-                                  kShown);
-    case kPasteNewLayer:
-      return SPlayOutcome::result(paper.eventPasteNewLayer(flow, tc, hp, nam, false), "eventPasteNewLayer", kShown);
-    default: {
-      const bool ok = paper.eventLayerPaste(flow, idx, tc, hp, nam, false);
-      // Recordings of those versions go on without the default rulers after this paste.
-      int32_t major = 0, minor = 0;
-      if (IUnitPlayer* player = unitPlayer(paper)) player->recordedRelease(major, minor);
-      if (c == kPasteOpen && major == 5 && minor >= 405 && minor <= 521) paper.deleteInitialtRuler();
-      return SPlayOutcome::result(ok, "eventLayerPaste", kShown);
-    }
-  }
+  return paste(
+      SPlayedImage{paper.FlowImage(), idx, tc, withHeader ? &hdr : nullptr, name.empty() ? nullptr : &name});
+}
+
+constexpr uint8_t kShown = kUnitRefresh | kUnitPreview;
+
+SPlayOutcome pastedInto(TPaper& paper, const SPlayedImage& m) {
+  return SPlayOutcome::result(paper.eventLayerPaste(m.flow, m.index, m.image, m.header, m.name, false),
+                              "eventLayerPaste", kShown);
+}
+
+SPlayOutcome pastedIntoA(TPaper& paper, const SPlayedImage& m) {
+  return SPlayOutcome::result(paper.eventLayerPasteA(m.flow, m.index, m.image, m.header, m.name, false),
+                              "eventLayerPasteA", kShown);
+}
+
+}  // namespace
+
+SPlayOutcome CPasteImageUnit::playIntoLayer(TPaper& paper, const SPacketView& r) {
+  return playImage(paper, r, false, false, [&](const SPlayedImage& m) { return pastedInto(paper, m); });
+}
+
+SPlayOutcome CPasteImageUnit::playIntoLayerA(TPaper& paper, const SPacketView& r) {
+  return playImage(paper, r, false, false, [&](const SPlayedImage& m) { return pastedIntoA(paper, m); });
+}
+
+SPlayOutcome CPasteImageUnit::playOpen(TPaper& paper, const SPacketView& r) {
+  return playImage(paper, r, false, true, [&](const SPlayedImage& m) {
+    const SPlayOutcome out = pastedInto(paper, m);
+    // Recordings of those versions go on without the default rulers after this paste.
+    int32_t major = 0, minor = 0;
+    if (IUnitPlayer* player = unitPlayer(paper)) player->recordedRelease(major, minor);
+    if (major == 5 && minor >= 405 && minor <= 521) paper.deleteInitialtRuler();
+    return out;
+  });
+}
+
+SPlayOutcome CPasteImageUnit::playOpenA(TPaper& paper, const SPacketView& r) {
+  return playImage(paper, r, false, true, [&](const SPlayedImage& m) { return pastedIntoA(paper, m); });
+}
+
+SPlayOutcome CPasteImageUnit::playNewLayer(TPaper& paper, const SPacketView& r) {
+  return playImage(paper, r, true, false, [&](const SPlayedImage& m) {
+    return SPlayOutcome::result(paper.eventPasteNewLayer(m.flow, m.image, m.header, m.name, false),
+                                "eventPasteNewLayer", kShown);
+  });
+}
+
+SPlayOutcome CPasteImageUnit::playNewLayerA(TPaper& paper, const SPacketView& r) {
+  return playImage(paper, r, true, false, [&](const SPlayedImage& m) {
+    return SPlayOutcome::result(paper.eventPasteNewLayerA(m.flow, m.image, m.header, m.name, false),
+                                "eventPasteNewLayerA", kShown);
+  });
 }
 
 // ---- layers pasted from another document ---------------------------------------------------
@@ -412,7 +455,7 @@ bool CPasteLayersUnit::run(SDocFacets& d, bool undo) const {
             L.setCurIndex(activeBefore);
           }))
     return false;
-  P.EventLayerActive(P.FlowImage(), topmost->index, emLayerImage);
+  P.EventLayerActive(d.flow(), topmost->index, emLayerImage);
   for (CLayerData* l : raw) P.selectLayer(l->index);
   return true;
 }

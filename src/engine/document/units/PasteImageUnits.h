@@ -50,7 +50,13 @@ struct CPasteImageUnit {
   // The packet of any code of the group (kPasteOpen when a document is opened).
   static bool record(CEventRecorder& rec, int32_t layer, const TMTC& image, const SZlyHeader* header,
                      const std::u16string& name, uint8_t code);
-  static SPlayOutcome play(TPaper& paper, const SPacketView& packet);
+  // Each code's replay, as its row names it.
+  static SPlayOutcome playIntoLayer(TPaper& paper, const SPacketView& packet);
+  static SPlayOutcome playIntoLayerA(TPaper& paper, const SPacketView& packet);
+  static SPlayOutcome playOpen(TPaper& paper, const SPacketView& packet);
+  static SPlayOutcome playOpenA(TPaper& paper, const SPacketView& packet);
+  static SPlayOutcome playNewLayer(TPaper& paper, const SPacketView& packet);
+  static SPlayOutcome playNewLayerA(TPaper& paper, const SPacketView& packet);
 
  private:
   bool pasteNewLayer(SDocFacets& d, bool undo) const;

@@ -67,7 +67,7 @@ void putRecordedChannel(TChannel& dst, const uint8_t* pixels, int32_t w, int32_t
 
 bool CSelectWandUnit::run(SDocFacets& d, bool undo) const {
   TPaper& P = d.paper;
-  CMaskMngr* M = P.getMaskMngr();
+  CMaskMngr* M = d.selections();
   if (!area || !M) return false;
   const IPaperHost& host = *P.getOwnerDW();
   const int32_t slot = M->getCurIndex();
@@ -128,7 +128,7 @@ SPlayOutcome CSelectWandUnit::play(TPaper& paper, const SPacketView& r) {
 
 bool CSelectColorRangeUnit::run(SDocFacets& d, bool undo) const {
   TPaper& P = d.paper;
-  CMaskMngr* M = P.getMaskMngr();
+  CMaskMngr* M = d.selections();
   if (!M || !channel || !colours || !param) return false;
   const int32_t at = slot < 0 ? M->getCurIndex() : slot;
   if (!M->chkIndex(at)) return false;
@@ -211,7 +211,7 @@ SPlayOutcome CSelectColorRangeUnit::play(TPaper& paper, const SPacketView& r) {
 
 bool CSelectTextShapeUnit::run(SDocFacets& d, bool undo) const {
   TPaper& P = d.paper;
-  CMaskMngr* M = P.getMaskMngr();
+  CMaskMngr* M = d.selections();
   if (!d.layers.chkIndex(layer) || !M) return false;
   TChannel* alpha = flow ? flow->Alpha() : nullptr;
   if (!alpha || !alpha->isEnable()) return false;

@@ -40,7 +40,7 @@ bool CSelectFigureUnit::run(SDocFacets& d, bool undo) const {
   if (!d.layers.chkIndex(layer)) return false;
   TPaper& P = d.paper;
   return P.selectFigure(
-      P.FlowImage(), layer, mat, undo,
+      d.flow(), layer, mat, undo,
       [&](TChannel& a) {
         // A filler that lacked the memory to prepare refuses the command with a word, as
         // the fills do.
@@ -88,7 +88,7 @@ bool CSelectPolygonUnit::run(SDocFacets& d, bool undo) const {
   if (!d.layers.chkIndex(layer) || !points || count < 3) return false;
   TPaper& P = d.paper;
   return P.selectFigure(
-      P.FlowImage(), layer, mat, undo,
+      d.flow(), layer, mat, undo,
       [&](TChannel& a) {
         CPolygonFiller f(P.selectionFillSetup(layer), emLayerImage, antiAlias);
         f.setAlphaMode(255);
@@ -141,9 +141,9 @@ SPlayOutcome CSelectPolygonUnit::play(TPaper& paper, const SPacketView& r) {
 
 bool CSelectAllUnit::run(SDocFacets& d, bool undo) const {
   TPaper& P = d.paper;
-  CMaskMngr* M = P.getMaskMngr();
+  CMaskMngr* M = d.selections();
   if (!d.layers.chkIndex(layer) || !M) return false;
-  TFlowImage* flow = P.FlowImage();
+  TFlowImage* flow = d.flow();
   P.SetFlow(flow, layer, false);
   TChannel* alpha = flow ? flow->Alpha() : nullptr;
   if (!alpha || !alpha->isEnable()) return false;
@@ -178,7 +178,7 @@ SPlayOutcome CSelectAllUnit::play(TPaper& paper, const SPacketView& r) {
 }
 
 bool CSelectDeleteUnit::run(SDocFacets& d, bool undo) const {
-  CMaskMngr* M = d.paper.getMaskMngr();
+  CMaskMngr* M = d.selections();
   if (!M || !CMaskData::hasMask(M->getActiveMask())) return false;
   const int32_t at = M->getCurIndex();
   const bool ok = d.paper.replaceMaskCommand(
@@ -200,7 +200,7 @@ SPlayOutcome CSelectDeleteUnit::play(TPaper& paper, const SPacketView& r) {
 }
 
 bool CSelectCutOutsideUnit::run(SDocFacets& d, bool undo) const {
-  CMaskMngr* M = d.paper.getMaskMngr();
+  CMaskMngr* M = d.selections();
   if (!M) return false;
   const int32_t at = slot < 0 ? M->getCurIndex() : slot;
   return d.paper.replaceMaskCommand(
@@ -248,7 +248,7 @@ SPlayOutcome CSelectGrowUnit::play(TPaper& paper, const SPacketView& r) {
 
 bool CSelectInflateUnit::run(SDocFacets& d, bool undo) const {
   TPaper& P = d.paper;
-  CMaskMngr* M = P.getMaskMngr();
+  CMaskMngr* M = d.selections();
   if (!M) return false;
   const auto record = [&](int32_t at) {
     const SEvSelectData r{uint16_t(std::max(layer, 0)), uint16_t(at), grow ? 1u : 0u, second ? 1u : 0u};

@@ -13,10 +13,6 @@ namespace zv {
 
 namespace {
 
-CMaskMngr* selectionListOfDocument(SDocFacets& d) {
-  return d.paper.getMaskMngr();
-}
-
 bool writePair(SDocFacets& d, uint8_t code, int32_t layer, int32_t slot) {
   const SEvIndexPair r{uint16_t(layer), uint16_t(slot)};
   return writeSelectPacket(d, code, &r, sizeof r);
@@ -81,7 +77,7 @@ bool writeSelectPacket(SDocFacets& d, uint8_t code, const void* r, uint32_t n, c
 
 bool pushSelectionReplaced(SDocFacets& d, int32_t layer, int32_t slot, std::unique_ptr<CMaskData>& old,
                            bool keepSwitches) {
-  CMaskMngr* M = selectionListOfDocument(d);
+  CMaskMngr* M = d.selections();
   CMaskData* now = M ? M->getMask(slot) : nullptr;
   if (!now) return false;
   auto u = std::make_unique<SSelectReplaceUndo>(slot, now->getUniqueID());
@@ -95,7 +91,7 @@ bool pushSelectionReplaced(SDocFacets& d, int32_t layer, int32_t slot, std::uniq
 
 bool pushSelectionTransformed(SDocFacets& d, int32_t layer, int32_t slot, std::unique_ptr<CMaskData>& old,
                               const sBox& box) {
-  CMaskMngr* M = selectionListOfDocument(d);
+  CMaskMngr* M = d.selections();
   CMaskData* now = M ? M->getMask(slot) : nullptr;
   CLayerData* ld = d.layers.getLayer(layer);
   if (!now || !ld) return false;
@@ -108,7 +104,7 @@ bool pushSelectionTransformed(SDocFacets& d, int32_t layer, int32_t slot, std::u
 
 bool insertNewSelection(SDocFacets& d, int32_t layer, int32_t at, bool undo, udCmdName cn,
                         std::unique_ptr<CMaskData> md, const std::function<bool()>& record) {
-  CMaskMngr* M = selectionListOfDocument(d);
+  CMaskMngr* M = d.selections();
   if (!M || !md || at < 0 || at > M->getMaskCount()) return false;
   const int32_t prev = M->getCurIndex();
   const bool wasVisible = d.paper.isMaskVisible(), wasEnabled = d.paper.isMaskEnable();
@@ -274,7 +270,7 @@ bool SSelectOffsetUndo::exchange(SUndoUnitTarget& t) {
 // ---- the current slot -----------------------------------------------------------------------------
 
 bool CSelectActivateUnit::run(SDocFacets& d, bool undo) const {
-  CMaskMngr* M = selectionListOfDocument(d);
+  CMaskMngr* M = d.selections();
   // The layer keys the undo record: one that is not there refuses before anything is written.
   if (!M || !M->chkIndex(slot) || (undo && !d.layers.chkIndex(layer))) return false;
   const int32_t prev = M->getCurIndex();
@@ -298,7 +294,7 @@ SPlayOutcome CSelectActivateUnit::play(TPaper& paper, const SPacketView& r) {
 // ---- slots in and out -----------------------------------------------------------------------------
 
 bool CSelectInsertUnit::run(SDocFacets& d, bool undo) const {
-  CMaskMngr* M = selectionListOfDocument(d);
+  CMaskMngr* M = d.selections();
   if (!M || (undo && !d.layers.chkIndex(layer))) return false;
   const int32_t prev = M->getCurIndex();
   const int32_t want = slot < 0 ? prev + 1 : slot;
@@ -328,7 +324,7 @@ SPlayOutcome CSelectInsertUnit::play(TPaper& paper, const SPacketView& r) {
 }
 
 bool CSelectRemoveUnit::run(SDocFacets& d, bool undo) const {
-  CMaskMngr* M = selectionListOfDocument(d);
+  CMaskMngr* M = d.selections();
   if (!M || M->getMaskCount() < 2) return false;
   const int32_t at = slot < 0 ? M->getCurIndex() : slot;
   if (!M->chkIndex(at)) return false;
@@ -366,7 +362,7 @@ SPlayOutcome CSelectRemoveUnit::play(TPaper& paper, const SPacketView& r) {
 }
 
 bool CSelectDuplicateUnit::run(SDocFacets& d, bool undo) const {
-  CMaskMngr* M = selectionListOfDocument(d);
+  CMaskMngr* M = d.selections();
   if (!M || (undo && !d.layers.chkIndex(layer))) return false;
   const int32_t src = slot < 0 ? M->getCurIndex() : slot;
   if (!M->chkIndex(src)) return false;
@@ -403,7 +399,7 @@ SPlayOutcome CSelectDuplicateUnit::play(TPaper& paper, const SPacketView& r) {
 }
 
 bool CSelectMoveUnit::run(SDocFacets& d, bool undo) const {
-  CMaskMngr* M = selectionListOfDocument(d);
+  CMaskMngr* M = d.selections();
   if (!M || !M->chkIndex(to) || !M->chkIndex(from) || to == from) return false;
   const int32_t prev = M->getCurIndex();
   if (M->moveMask(to, from) < 0) return false;
@@ -427,7 +423,7 @@ SPlayOutcome CSelectMoveUnit::play(TPaper& paper, const SPacketView& r) {
 }
 
 bool CSelectBindUnit::run(SDocFacets& d, bool undo) const {
-  CMaskMngr* M = selectionListOfDocument(d);
+  CMaskMngr* M = d.selections();
   if (!M || !M->chkIndex(to) || !M->chkIndex(from) || to == from) return false;
   const int32_t prev = M->getCurIndex();
   std::unique_ptr<CMaskData> old;
@@ -458,7 +454,7 @@ SPlayOutcome CSelectBindUnit::play(TPaper& paper, const SPacketView& r) {
 // ---- the current selection's content and place ------------------------------------------------
 
 bool CSelectInvertUnit::run(SDocFacets& d, bool undo) const {
-  CMaskMngr* M = selectionListOfDocument(d);
+  CMaskMngr* M = d.selections();
   if (!M || !CMaskData::hasMask(M->getActiveMask())) return false;
   const int32_t at = M->getCurIndex();
   CMaskData* now = M->getMask(at);
@@ -515,7 +511,7 @@ SPlayOutcome CSelectInvertUnit::play(TPaper& paper, const SPacketView& r) {
 }
 
 bool CSelectNameUnit::run(SDocFacets& d, bool undo) const {
-  CMaskMngr* M = selectionListOfDocument(d);
+  CMaskMngr* M = d.selections();
   // The layer keys the undo record: a layer that is not there refuses before anything
   // changes, rather than failing the record and dropping the history.
   if (!M || (undo && !d.layers.chkIndex(layer))) return false;
@@ -577,7 +573,7 @@ SPlayOutcome CSelectNameUnit::play(TPaper& paper, const SPacketView& r) {
 }
 
 bool CSelectStateUnit::run(SDocFacets& d, bool undo) const {
-  CMaskMngr* M = selectionListOfDocument(d);
+  CMaskMngr* M = d.selections();
   if (!M || !M->hasActiveMask()) return false;
   const bool wasVisible = d.paper.isMaskVisible(), wasEnabled = d.paper.isMaskEnable();
   if (wasVisible == visible && wasEnabled == enabled) return true;
@@ -606,7 +602,7 @@ SPlayOutcome CSelectStateUnit::play(TPaper& paper, const SPacketView& r) {
 }
 
 bool CSelectOffsetUnit::run(SDocFacets& d, bool undo) const {
-  CMaskMngr* M = selectionListOfDocument(d);
+  CMaskMngr* M = d.selections();
   CMaskData* md = M ? M->getActiveMask() : nullptr;
   if (!CMaskData::hasMask(md) || (dx == 0 && dy == 0)) return false;
   const int32_t at = M->getCurIndex();

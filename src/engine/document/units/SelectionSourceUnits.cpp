@@ -139,7 +139,7 @@ uint64_t SLayerSplitUndo::memSize() const {
 // ---- new selections from layers ---------------------------------------------------------------------
 
 bool CSelectFromLayerUnit::run(SDocFacets& d, bool undo) const {
-  CMaskMngr* M = d.paper.getMaskMngr();
+  CMaskMngr* M = d.selections();
   if (!d.layers.chkIndex(layer) || !M || (convert != mlcValue && convert != mlcMask)) return false;
   CLayerData* ld = d.layers.getLayer(layer);
   if (!ld->imageTC) return false;
@@ -181,7 +181,7 @@ SPlayOutcome CSelectFromLayerUnit::play(TPaper& paper, const SPacketView& r) {
 // The opacity of the set's members, united (d + v - d v / 255) over the set's rectangle.
 bool CSelectFromSetUnit::run(SDocFacets& d, bool undo) const {
   TPaper& P = d.paper;
-  CMaskMngr* M = P.getMaskMngr();
+  CMaskMngr* M = d.selections();
   if (!d.layers.chkIndex(end) || !M || d.layers.getLayer(end)->layerType() != ltSetEnd) return false;
   const int32_t begin = d.layers.setBeginOf(end);
   sRect R;
@@ -239,7 +239,7 @@ SPlayOutcome CSelectFromSetUnit::play(TPaper& paper, const SPacketView& r) {
 }
 
 bool CSelectFromLayerMaskUnit::run(SDocFacets& d, bool undo) const {
-  CMaskMngr* M = d.paper.getMaskMngr();
+  CMaskMngr* M = d.selections();
   if (!d.layers.chkIndex(layer) || !M) return false;
   CLayerData* ld = d.layers.getLayer(layer);
   CBlockVCH* lm = ld->HasLayerMask() ? ld->GetFullLayerMask() : nullptr;
@@ -268,7 +268,7 @@ SPlayOutcome CSelectFromLayerMaskUnit::play(TPaper& paper, const SPacketView& r)
 // ---- pasted -----------------------------------------------------------------------------------------
 
 bool CSelectPasteUnit::run(SDocFacets& d, bool undo) const {
-  CMaskMngr* M = d.paper.getMaskMngr();
+  CMaskMngr* M = d.selections();
   if (!channel || !channel->isEnable() || !M || slot < 0 || slot > M->getMaskCount()) return false;
   // The selection keeps only the channel's non-zero part, moved so it selects the same
   // paper: the recording stores just that part, and a replay builds the same selection.
@@ -352,7 +352,7 @@ SPlayOutcome CSelectPasteUnit::play(TPaper& paper, const SPacketView& r) {
 
 bool CSelectToLayerAlphaUnit::run(SDocFacets& d, bool undo) const {
   TPaper& P = d.paper;
-  CMaskMngr* M = P.getMaskMngr();
+  CMaskMngr* M = d.selections();
   if (!d.layers.chkIndex(layer) || !M) return false;
   const int32_t at = slot < 0 ? M->getCurIndex() : slot;
   CMaskData* md = M->getMask(at);
@@ -413,9 +413,9 @@ bool CSelectToLayerAlphaUnit::run(SDocFacets& d, bool undo) const {
   // The change stands with its event and record: a working copy that cannot be loaded
   // now is marked stale, and the next command on the layer loads it.
   try {
-    if (!P.SetFlow(P.FlowImage(), layer, true) && P.FlowImage()) P.FlowImage()->setImageType(fitEmpty);
+    if (!P.SetFlow(d.flow(), layer, true) && d.flow()) d.flow()->setImageType(fitEmpty);
   } catch (const std::bad_alloc&) {
-    if (P.FlowImage()) P.FlowImage()->setImageType(fitEmpty);
+    if (d.flow()) d.flow()->setImageType(fitEmpty);
   }
   return true;
 }
@@ -431,7 +431,7 @@ SPlayOutcome CSelectToLayerAlphaUnit::play(TPaper& paper, const SPacketView& r) 
 
 bool CSelectSplitLayerUnit::run(SDocFacets& d, bool undo) const {
   TPaper& P = d.paper;
-  CMaskMngr* M = P.getMaskMngr();
+  CMaskMngr* M = d.selections();
   if (!d.layers.chkIndex(layer) || !M || (ver != 0 && ver != 1)) return false;
   const int32_t at = slot < 0 ? M->getCurIndex() : slot;
   CMaskData* md = M->getMask(at);
@@ -519,7 +519,7 @@ bool CSelectSplitLayerUnit::run(SDocFacets& d, bool undo) const {
             restoreSource();
           });
   if (!ok) return false;
-  P.EventLayerActive(P.FlowImage(), d.layers.findLayer(added->uniqueID), emLayerImage);
+  P.EventLayerActive(d.flow(), d.layers.findLayer(added->uniqueID), emLayerImage);
   return true;
 }
 

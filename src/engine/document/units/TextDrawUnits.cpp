@@ -198,7 +198,7 @@ bool CTextDrawUnit::run(SDocFacets& d, bool undo) const {
 
 bool CTextMaskDrawUnit::run(SDocFacets& d, bool undo) const {
   TPaper& P = d.paper;
-  if (!d.layers.chkIndex(layer) || !P.getMaskMngr()) return false;
+  if (!d.layers.chkIndex(layer) || !d.selections()) return false;
   TFontList work;
   if (!workingList(list, isEventPlay, work)) return false;
   if (!undo && !isEventPlay) {
@@ -212,7 +212,7 @@ bool CTextMaskDrawUnit::run(SDocFacets& d, bool undo) const {
   const sSize paper = P.PaperSize();
   sRect drawn{};
   const bool ok = P.selectFigure(
-      P.FlowImage(), layer, matNew, undo,
+      d.flow(), layer, matNew, undo,
       [&](TChannel& a) {
         const TPoint at{pos.x + ld->ViewPos.x, pos.y + ld->ViewPos.y};
         sRect r{at.x, at.y, at.x, at.y};

@@ -148,8 +148,8 @@ bool CTextPasteUnit::run(SDocFacets& d, bool undo) const {
     return false;
   d.updateRect = {0, 0, paper.x, paper.y};
   P.writeEditMode(emLayerImage);
-  P.EventLayerActive(P.FlowImage(), at, emLayerImage);
-  P.SetFlow(P.FlowImage(), at, true);
+  P.EventLayerActive(d.flow(), at, emLayerImage);
+  P.SetFlow(d.flow(), at, true);
   return true;
 }
 

@@ -135,7 +135,7 @@ uint64_t STransformedUndo::memSize() const {
 bool STransformCall::run(SDocFacets& d, bool undo) const {
   TPaper& p = d.paper;
   CLayerMngr& L = d.layers;
-  CMaskMngr* masks = p.getMaskMngr();
+  CMaskMngr* masks = d.selections();
   TSelectTransform& T = *transformer;
   const sSize paper = p.PaperSize();
   const int32_t act = p.ActiveLayer();
