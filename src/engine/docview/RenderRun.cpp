@@ -3,7 +3,6 @@
 #include <fcntl.h>
 #include <unistd.h>
 
-#include <atomic>
 #include <cerrno>
 #include <chrono>
 #include <cstdio>
@@ -509,24 +508,20 @@ struct SExportOnFailure {
 namespace {
 
 // With no one at the machine a warning cannot wait for an answer: it is said on stderr
-// at once, handed on to the handler it stands in for, and the playback stops at the end
-// of the step that raised it, the run failing. The words are written as they come, so a
-// warning about a lack of memory needs none to be said.
+// at once and handed on to the handler it stands in for. The words are written as they
+// come, so a warning about a lack of memory needs none to be said.
 class CRunWarnings {
  public:
   explicit CRunWarnings(const std::string& eventFile) : FFile(eventFile) {}
-  bool raised() const { return FRaised.load(); }
 
  private:
   void say(const std::string& text) {
-    FRaised = true;
     std::fprintf(stderr, "zelvane: %s: ", FFile.c_str());
     for (const char c : text) std::fputc(c == '\r' ? '\n' : c, stderr);
     std::fputc('\n', stderr);
     FPrevious.showWarning(text);
   }
   const std::string& FFile;
-  std::atomic<bool> FRaised{false};
   INotice& FPrevious = notice();
   CRoutedNotice FRoute{[this](const std::string& text) { say(text); }};
 };
@@ -576,12 +571,6 @@ static int32_t playRender(CRenderRun& run, const std::string& eventFile,
     r = driver.step();
     if (r == epsContinue || r == epsEnd)
       exporter.exportEventFrame(paper, pl->PlayEventCount(), pl->EventCount());
-    if (warnings.raised()) break;
-  }
-  if (warnings.raised()) {
-    std::fprintf(stderr, "zelvane: %s: the render is stopped by the warning\n", eventFile.c_str());
-    EndEventPlaying(paper, true);
-    return run.renderQuit(eventFile, kRenderFailed);
   }
   if (r == epsError) {
     std::fprintf(stderr, "zelvane: %s: playback failed: %s\n", eventFile.c_str(), pl->faultText().c_str());
@@ -678,7 +667,6 @@ static int32_t playRenderWPE(CRenderRun& run, const std::string& eventFile,
       if (c > 0 && c < ecCount) ++counts[size_t(c)];
     }
     if (more) exporter.exportEventFrame(paper, played, ip.packet().eventNum());
-    if (warnings.raised()) return fail("the render is stopped by the warning", kRenderFailed);
   }
   ip.packet().AddModeProcedure();
   finishExport(run, exporter, eventFile);
