@@ -169,7 +169,7 @@ void unionRect(sRect& r, const sRect& other);
 inline bool isEmptyRect(const sRect& r) { return r.x1 <= r.x0 || r.y1 <= r.y0; }
 // Grows acc by r, an empty r left out; the first r that is not empty starts acc (first
 // says none has yet).
-inline void growRect(sRect& acc, bool& first, const sRect& r) {
+inline void growByRect(sRect& acc, bool& first, const sRect& r) {
   if (isEmptyRect(r)) return;
   if (first) {
     acc = r;

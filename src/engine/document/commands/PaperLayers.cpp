@@ -49,7 +49,7 @@ sRect TPaper::layerClipGroupRect(int32_t idx) const {
   sRect acc{0, 0, 0, 0};
   bool first = true;
   if (!layerMngr->chkIndex(idx)) return acc;
-  growRect(acc, first, layerContentRect(idx));
+  growByRect(acc, first, layerContentRect(idx));
   const int32_t n = layerMngr->countClipMember(idx);
   int32_t i = idx + 1;
   // A set among the members counts as one: its members are reached through its end entry.
@@ -57,10 +57,10 @@ sRect TPaper::layerClipGroupRect(int32_t idx) const {
   for (int32_t k = 0; k < n && layerMngr->chkIndex(i); ++k, ++i) {
     if (layerMngr->getLayer(i)->layerType() == ltSetBegin) {
       const int32_t e = layerMngr->setEndOf(i);
-      for (int32_t j = i; j <= e; ++j) growRect(acc, first, layerContentRect(j));
+      for (int32_t j = i; j <= e; ++j) growByRect(acc, first, layerContentRect(j));
       i = e;
     } else {
-      growRect(acc, first, layerContentRect(i));
+      growByRect(acc, first, layerContentRect(i));
     }
   }
   return acc;

@@ -28,7 +28,7 @@ bool TPaper::takeOutEntries(int32_t idx, std::vector<CLayerData*>& out, sRect* a
   int32_t lo = idx;
   if (layerMngr->getLayer(idx)->layerType() == ltSetEnd) lo = std::max(layerMngr->setBeginOf(idx), 0);
   if (area)
-    for (int32_t j = idx; j >= lo; --j) growRect(*area, first, layerClipGroupRect(j));
+    for (int32_t j = idx; j >= lo; --j) growByRect(*area, first, layerClipGroupRect(j));
   // Room first: an entry popped and then not held would be lost from the document.
   out.reserve(out.size() + size_t(idx - lo + 1));
   for (int32_t j = idx; j >= lo; --j) out.push_back(layerMngr->popAt(j).release());

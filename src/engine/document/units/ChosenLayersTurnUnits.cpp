@@ -49,7 +49,7 @@ bool turnedContent(const TPaper& P, const CLayerMngr& L, const std::vector<int32
   for (int32_t i : idx) {
     const sRect r = L.getLayer(i)->layerType() == ltRaster ? P.layerContentRect(i) : sRect{0, 0, 0, 0};
     rects.push_back(r);
-    growRect(shared, first, r);
+    growByRect(shared, first, r);
   }
   return !first;
 }

@@ -213,7 +213,7 @@ bool CLayersReorderUnit::run(SDocFacets& d, bool undo) const {
       const int32_t b = L.getClipParent(i);
       if ((L.chkIndex(b) && b != i ? L.getLayer(b)->uniqueID : -1) == base) continue;
       const int32_t lo = L.getLayer(i)->layerType() == ltSetEnd ? std::max(L.setBeginOf(i), 0) : i;
-      for (int32_t j = lo; j <= i; ++j) growRect(area, first, P.layerContentRect(j));
+      for (int32_t j = lo; j <= i; ++j) growByRect(area, first, P.layerContentRect(j));
     }
   } else {
     // From above: at the top of the set, just below its end entry.

@@ -272,7 +272,7 @@ bool CLayersAttributeUnit::run(SDocFacets& d, bool undo) const {
         for (int32_t i = 0; i < n; ++i) {
           if (!chosenlist::listed(layers, i)) continue;
           d.layers.getLayer(i)->setOpacity(uint8_t(value));
-          growRect(d.updateRect, first, d.paper.layerContentRect(i));
+          growByRect(d.updateRect, first, d.paper.layerContentRect(i));
         }
         box = rectToBox(d.updateRect);
         break;
@@ -290,7 +290,8 @@ bool CLayersAttributeUnit::run(SDocFacets& d, bool undo) const {
         // A layer clipping or clipped redraws with what clips to it.
         auto gather = [&](int32_t idx) {
           for (int32_t k = d.layers.countClipMember(idx); k >= 0; --k)
-            if (d.layers.chkIndex(idx + k)) growRect(d.updateRect, first, d.paper.layerContentRect(idx + k));
+            if (d.layers.chkIndex(idx + k))
+              growByRect(d.updateRect, first, d.paper.layerContentRect(idx + k));
         };
         if (value != 0) {
           for (int32_t i = 0; i < n; ++i)

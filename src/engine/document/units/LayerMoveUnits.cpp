@@ -363,7 +363,7 @@ bool CLayersMoveUnit::run(SDocFacets& d, bool undo) const {
   // The area the moved layers cover, before and after.
   sRect area = d.updateRect;
   bool first = true;
-  auto cover = [&](int32_t i) { growRect(area, first, p.layerContentRect(i)); };
+  auto cover = [&](int32_t i) { growByRect(area, first, p.layerContentRect(i)); };
   for (const int32_t i : *layers) {
     CLayerData& l = *L.getLayer(i);
     eHow& how = u->hows[size_t(i)];

@@ -410,12 +410,12 @@ bool CLayerMoveUnit::run(SDocFacets& d, bool undo) const {
   const SActiveEntry active = SActiveEntry::of(d);
   bool first = true;
   sRect area{0, 0, 0, 0};
-  growRect(area, first, d.paper.layerClipGroupRect(layer));
+  growByRect(area, first, d.paper.layerClipGroupRect(layer));
   const sRect own = d.paper.layerContentRect(dst);
   if (!isEmptyRect(own)) {
     const sRect g = d.paper.layerClipGroupRect(dst);
     // Only the members' part: the destination's own content does not change.
-    if (d.layers.countClipMember(dst) > 0) growRect(area, first, g);
+    if (d.layers.countClipMember(dst) > 0) growByRect(area, first, g);
   }
   const int32_t id = ld->uniqueID;
   // Made before the move, so that memory running out leaves the list as it was.
@@ -426,7 +426,7 @@ bool CLayerMoveUnit::run(SDocFacets& d, bool undo) const {
     return false;
   }
   try {
-    if (!isEmptyRect(d.paper.layerContentRect(at))) growRect(area, first, d.paper.layerClipGroupRect(at));
+    if (!isEmptyRect(d.paper.layerContentRect(at))) growByRect(area, first, d.paper.layerClipGroupRect(at));
     d.paper.EventLayerActive(flow, at, emLayerImage);
   } catch (...) {
     d.layers.moveLayer(layer, at);

@@ -1,5 +1,5 @@
 // Whether an entry is on a list of chosen layers (the area their changed boxes cover
-// together grows by growRect, pixels/exUtils.h).
+// together grows by growByRect, pixels/exUtils.h).
 #pragma once
 #include <algorithm>
 #include <cstdint>
