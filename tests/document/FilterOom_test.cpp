@@ -59,6 +59,13 @@ bool runFilter(TPaper& p, const char* name) {
   return f && doFilter(p, p.FlowImage(), p.ActiveLayer(), *f, false);
 }
 
+// The filter found before any allocation is failed: a long name's lookup allocates.
+std::function<bool(TPaper&)> filterByName(const char* name) {
+  const SFilterInfo* f = findFilter(name);
+  EXPECT_NE(f, nullptr) << name;
+  return [f](TPaper& p) { return f && doFilter(p, p.FlowImage(), p.ActiveLayer(), *f, false); };
+}
+
 }  // namespace
 
 TEST(FilterOom, FiltersAreDoneWholeOrRefusedWithAWord) {
@@ -67,6 +74,12 @@ TEST(FilterOom, FiltersAreDoneWholeOrRefusedWithAWord) {
       {"posterize", [](TPaper& p) { return runFilter(p, "posterize"); }},
       {"levels", [](TPaper& p) { return runFilter(p, "levels"); }},
       {"hue/saturation", [](TPaper& p) { return runFilter(p, "hsl"); }},
+      // These four took a failed working copy for a success that left the layer unchanged
+      // while its event and undo step stood, or refused without a word.
+      {"median", filterByName("median")},
+      {"halftone", filterByName("halftone")},
+      {"chromatic aberration", filterByName("chromatic-aberration")},
+      {"motion blur", filterByName("motion-blur")},
       {"custom",
        [](TPaper& p) {
          SFltCustom c{};

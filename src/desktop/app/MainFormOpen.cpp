@@ -101,8 +101,12 @@ void applyProfileToWindow(TDrawWindow& w, const CAppProfile& p) {
   // holds more; a playing document takes it once its playback is over (the next time
   // the window is brought up).
   if (p.undoMax > 0 && p.undoMax != w.undoLimit && !w.isEventPlaying()) {
+    const int32_t was = w.undoLimit;
     w.undoLimit = p.undoMax;
-    if (TPaper* paper = w.Paper()) paper->dispatchUndoCount();
+    // Refused (the recording's buffers could not be resized), the document keeps its
+    // limits: the window keeps the count they were made for, so a later change tries again
+    // and a new history is not sized apart from the recording.
+    if (TPaper* paper = w.Paper(); paper && !paper->dispatchUndoCount()) w.undoLimit = was;
   }
   if (w.titleFullPath != p.titleFullpath) {
     w.titleFullPath = p.titleFullpath;

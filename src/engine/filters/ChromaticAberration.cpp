@@ -7,6 +7,7 @@
 #include "pixels/channel.h"
 #include "pixels/mask2.h"
 #include "pixels/vtc.h"
+#include "pixels/PixelMemory.h"
 
 namespace zv {
 
@@ -20,7 +21,7 @@ bool chromaticAberrationKernel(sFlt4Params* p, const void* obj, int32_t len) {
   sRect d = p->dstRect;
   if (!intersectRect(d, rectOfSize(ws))) return true;
   TMTC t(d.x1 - d.x0, d.y1 - d.y0);
-  if (!t.isEnable()) return true;
+  if (!t.isEnable()) return pixmem::noRoomForWork();  // told as lack of memory, not done
   const TMTC& f = *p->flowTC;
   for (int32_t y = d.y0; y < d.y1; ++y) std::copy_n(f.pixel(d.x0, y), d.x1 - d.x0, t.pixel(0, y - d.y0));
   // Shifts far past the image only repeat its edge; 64 bits keep x - dx in range.

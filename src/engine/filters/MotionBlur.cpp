@@ -21,6 +21,7 @@
 #include "pixels/channel.h"
 #include "pixels/pixelPut.h"
 #include "pixels/vtc.h"
+#include "pixels/PixelMemory.h"
 
 namespace zv {
 
@@ -176,7 +177,10 @@ bool motionInBands(sFlt4Params* p, const std::vector<SMotionStep>& steps, const 
     try {
       if (!(alongRows ? motionRowBand(p, steps, band, W) : motionBand(p, steps, band, W, H))) ok = false;
     } catch (const std::bad_alloc&) {
-      ok = false;  // no room for a band's rows: the filter fails as it did without room for its copies
+      // No room for a band's rows: the filter fails as it does without room for its
+      // copies, counted so the command says it lacked memory.
+      pixmem::noteFlatShortfall();
+      ok = false;
     }
   });
   return ran && ok;

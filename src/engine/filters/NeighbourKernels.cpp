@@ -18,6 +18,7 @@
 #include "pixels/channel.h"
 #include "pixels/pixelPut.h"
 #include "pixels/vtc.h"
+#include "pixels/PixelMemory.h"
 
 namespace zv {
 
@@ -414,7 +415,7 @@ bool medianKernel(sFlt4Params* p, const void* obj, int32_t len) {
     });
   const int32_t W = p->layerTC->Width(), H = p->layerTC->Height();
   TMTC copy(W, H);
-  if (!copy.isEnable()) return true;
+  if (!copy.isEnable()) return pixmem::noRoomForWork();  // told as lack of memory, not done
   sPos cp{0, 0};
   sBox all{0, 0, W, H};
   p->layerTC->bltTo(copy, cp, all, 255, false);

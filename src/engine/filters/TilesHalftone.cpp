@@ -11,6 +11,7 @@
 #include "pixels/channel.h"
 #include "pixels/pixelPut.h"
 #include "pixels/vtc.h"
+#include "pixels/PixelMemory.h"
 
 namespace zv {
 
@@ -231,9 +232,11 @@ bool halftoneKernel(sFlt4Params* p, const void* obj, int32_t len) {
   SHalftone h;
   if (!halftoneSetup(*static_cast<const sFltObj4*>(obj), h)) return false;
   const std::unique_ptr<TMTC> src = flatFlowCopy(p);
-  if (!src->isEnable()) return true;
+  // No room for the working copies: a failure the command tells as lack of memory, never a
+  // success that left the layer as it was while its event and undo step were kept.
+  if (!src->isEnable()) return pixmem::noRoomForWork();
   TMTC copy(*src), work(src->width(), src->height());
-  if (!copy.isEnable() || !work.isEnable()) return true;
+  if (!copy.isEnable() || !work.isEnable()) return pixmem::noRoomForWork();
   work.fillAll(0xFFFFFFFFu);
   if (CPUCount() >= 3) {
     TFilterThreadManager m;

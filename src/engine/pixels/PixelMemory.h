@@ -42,6 +42,12 @@ int64_t addressRoom();
 // that fails for want of one says no more than that it failed, and its caller can tell why.
 uint64_t flatShortfalls();
 void noteFlatShortfall();
+// A kernel's failure for want of a flat working picture: counted, so the command tells
+// the painter it lacked memory, and false.
+inline bool noRoomForWork() {
+  noteFlatShortfall();
+  return false;
+}
 
 // Zeroed, page-aligned memory of `bytes` bytes; none when it cannot be had. With reuse,
 // a mapping that unmapPixels kept (of about that size) is cleared and handed back
