@@ -256,7 +256,10 @@ TEST(LayerAttributeOom, OptionsThatRenameAreDoneWholeOrRefused) {
   v.Name = u"A name too long to be kept in place";
   v.LayerMode = LM_SCR;
   v.Opaque = 90;
-  const std::pair<const char*, uint32_t> cases[] = {{"options renaming", 0x01}, {"options renaming, mode and opacity", 0x07}};
+  const std::pair<const char*, uint32_t> cases[] = {{"options renaming", 0x01},
+                                                              {"options renaming, mode and opacity", 0x07},
+                                                              // The cut layer not made was refused without a word.
+                                                              {"options renaming and cutting outside", 0x41}};
   for (const auto& [name, bits] : cases)
     zvtest::expectWholeOrRefused<RecordedDoc>(
         name, [&v, bits = bits](RecordedDoc& d) { return d.p.eventLayerProperty(1, &v, bits, true); });

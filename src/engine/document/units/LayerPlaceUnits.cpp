@@ -373,7 +373,14 @@ std::unique_ptr<CLayerData> placedLayer(SDocFacets& d, CLayerData& ld, const SLa
                                         uint32_t bits) {
   const sSize paper = d.paper.PaperSize();
   const int32_t dx = -(int32_t(v.X) - ld.ViewPos.x), dy = -(int32_t(v.Y) - ld.ViewPos.y);
-  if (bits & 0x40) return makeCutOutsideLayer(ld, paper, -dx, -dy);
+  if (bits & 0x40) {
+    // As for the moved copy: a failure no block warning told of is memory, said by the
+    // command's guard.
+    const CCountingNotice told;
+    auto nl = makeCutOutsideLayer(ld, paper, -dx, -dy);
+    if (!nl && told.count() == 0) throw std::bad_alloc();
+    return nl;
+  }
   sRect moved = layerRect(ld);
   offsetRect(moved, dx, dy);
   sRect all{0, 0, paper.x, paper.y};
