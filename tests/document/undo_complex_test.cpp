@@ -90,10 +90,6 @@ class ComplexUndo : public ::testing::Test {
     for (int i = 0; i < n; ++i) ASSERT_EQ(add(), i);
   }
   int32_t uid(int32_t i) const { return m.getLayer(i)->uniqueID; }
-  bool push(CUndoHeld& obj, udCmdName cn, intptr_t n0, intptr_t n1) {
-    CUndoHeld ptr;
-    return um.pushUndo(obj, cn, n0, n1, -1, -1, ptr);
-  }
   // The record of the layer at i as the add command pushes it.
   bool pushAdded(int32_t i) {
     auto u = std::make_unique<SLayerAddedUndo>();
@@ -265,21 +261,6 @@ TEST_F(ComplexUndo, VisibilitySnapshotsTradeEveryLayersFlag) {
   // The layer it names gone, the record cannot be applied.
   (void)m.popAt(2);
   EXPECT_FALSE(undo());
-}
-
-// A layer-structure record comes only with its unit: a push of the bare kind is refused.
-TEST_F(ComplexUndo, RefusedPushesLeaveEverythingWithTheCaller) {
-  addN(2);
-  auto* list = new std::vector<CLayerData*>{};
-  CUndoHeld obj = CUndoHeld::own(list);
-  for (const udCmdName cn : {udcnComplexLinkLayers, udcnComplexBindLayer, udcnComplexDelGroupLayers,
-                             udcnComplexAddLayer, udcnComplexProperties}) {
-    EXPECT_FALSE(push(obj, cn, 1, uid(1))) << int(cn);
-    CUndoHeld none;
-    EXPECT_FALSE(push(none, cn, 1, uid(1))) << int(cn);
-  }
-  EXPECT_TRUE(obj.as<std::vector<CLayerData*>>() == list);
-  EXPECT_FALSE(um.canUndo());
 }
 
 TEST_F(ComplexUndo, RestoreOfAVanishedLayerFailsAndClearsTheHistory) {

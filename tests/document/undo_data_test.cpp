@@ -1,8 +1,9 @@
-// The undo record: level geometry, exact exchange of blocks, the reduced levels of a
-// taken-over image, alpha saves, pixel commands and what a record frees.
+// The layer pixel records: level geometry, exact exchange of blocks, the reduced levels of
+// a taken-over image, alpha trades, copies and the pixel commands.
 #include <gtest/gtest.h>
 
 #include "document/units/CanvasFlipUnits.h"
+#include "document/units/LayerPixelUnits.h"
 #include "undoDoubles.h"
 
 namespace zvt_document_undo_data_test {
@@ -26,18 +27,30 @@ TEST(UndoData, LevelsAreSizedForTheBoxWidenedToBlocks) {
       {{100, 0, 60, 130}, true, {64, 0, 128, 192}, 64},
   };
   for (const auto& c : cases) {
+    FakeLayer layer(0, 9, 200, 200);
+    layer.addMask(200, 200, 0);
     sBox box = c.box;
-    CUndoData rec(9, &box, c.mask ? udcnImageMaskBox : udcnImageBox, c.mask);
+    std::unique_ptr<IUndoUnit> rec;
+    std::vector<CBlockImage*> levels;
+    if (c.mask) {
+      auto m = SLayerMaskUndo::copyOf(undoMaskLevels(layer), box);
+      EXPECT_EQ(m->box(), c.widened);
+      for (auto& l : m->blocks.levels) levels.push_back(l.get());
+      rec = std::move(m);
+    } else {
+      auto i = SLayerImageUndo::copyOf(undoImageLevels(layer), box);
+      EXPECT_EQ(i->box(), c.widened);
+      for (auto& l : i->blocks.levels) levels.push_back(l.get());
+      rec = std::move(i);
+    }
     EXPECT_EQ(box, c.widened);  // the caller's box is widened in place
-    EXPECT_EQ(rec.pos, c.widened.pos());
-    EXPECT_EQ(rec.dataType, c.mask ? uddtImageMask : uddtImage);
-    EXPECT_EQ(rec.hasImage(), !c.mask);
+    // Image blocks count against the undo limit; a layer mask's do not.
+    EXPECT_EQ(rec->holdsImage(), !c.mask);
+    ASSERT_EQ(levels.size(), size_t(kUndoLevelCount));
     for (int32_t i = 0; i < kUndoLevelCount; ++i) {
-      CBlockImage* level = c.mask ? static_cast<CBlockImage*>(rec.maskMipmaps[size_t(i)].get())
-                                  : static_cast<CBlockImage*>(rec.mipmaps[size_t(i)].get());
-      EXPECT_EQ(level->Width(), c.widened.w >> i);
-      EXPECT_EQ(level->Height(), c.widened.h >> i);
-      EXPECT_EQ(level->BlockUnitSize(), c.firstBlock >> i);
+      EXPECT_EQ(levels[size_t(i)]->Width(), c.widened.w >> i);
+      EXPECT_EQ(levels[size_t(i)]->Height(), c.widened.h >> i);
+      EXPECT_EQ(levels[size_t(i)]->BlockUnitSize(), c.firstBlock >> i);
     }
   }
 }
@@ -62,12 +75,9 @@ TEST(UndoData, SwappingTwiceRestoresBothSidesExactly) {
   const auto before = snapshot(layer);
 
   sBox box{40, 35, 40, 30};  // widened to (32, 32, 64, 64)
-  CUndoData rec(layer.uid, &box, udcnImageBox, false);
-  std::vector<CBlockVMTC*> levels;
-  for (auto& l : layer.images) levels.push_back(l.get());
-  ASSERT_TRUE(rec.copy(levels, box));
+  auto rec = SLayerImageUndo::copyOf(undoImageLevels(layer), box);
   std::vector<std::vector<uint32_t>> saved;
-  for (auto& l : rec.mipmaps) saved.push_back(pixels(*l));
+  for (auto& l : rec->blocks.levels) saved.push_back(pixels(*l));
 
   // The edit: new pixels everywhere and one block of the saved box made uniform.
   layer.paint({0, 0, 100, 70}, rng);
@@ -76,7 +86,10 @@ TEST(UndoData, SwappingTwiceRestoresBothSidesExactly) {
   layer.undoUpdateMipmaps(nullptr);
   const auto after = snapshot(layer);
 
-  ASSERT_TRUE(rec.SwapTo(levels));
+  SUndoUnitTarget t{&layer, nullptr, nullptr};
+  ASSERT_TRUE(rec->exchange(t));
+  EXPECT_EQ(t.box, (sBox{32, 32, 64, 64}));
+  EXPECT_EQ(layer.previewUpdates, 1);
   for (int k = 0; k < kUndoLevelCount; ++k) {
     CBlockVMTC& l = *layer.images[size_t(k)];
     const int32_t lo = 32 >> k, hi = 96 >> k;  // the widened box on level k
@@ -89,9 +102,12 @@ TEST(UndoData, SwappingTwiceRestoresBothSidesExactly) {
       }
   }
 
-  ASSERT_TRUE(rec.SwapTo(levels));
+  ASSERT_TRUE(rec->exchange(t));
   EXPECT_EQ(snapshot(layer), after);
-  for (size_t k = 0; k < rec.mipmaps.size(); ++k) EXPECT_EQ(pixels(*rec.mipmaps[k]), saved[k]) << k;
+  for (size_t k = 0; k < rec->blocks.levels.size(); ++k) EXPECT_EQ(pixels(*rec->blocks.levels[k]), saved[k]) << k;
+  // Without its layer the record cannot be applied.
+  SUndoUnitTarget none{nullptr, nullptr, nullptr};
+  EXPECT_FALSE(rec->exchange(none));
 }
 
 TEST(UndoData, MaskBlocksSwapTwiceExactly) {
@@ -108,14 +124,13 @@ TEST(UndoData, MaskBlocksSwapTwiceExactly) {
   for (auto& m : layer.masks) before.push_back(pixels(*m));
 
   sBox box{70, 10, 20, 20};  // widened to (64, 0, 64, 64)
-  CUndoData rec(layer.uid, &box, udcnImageMaskBox, true);
-  std::vector<CBlockVCH*> levels;
-  for (auto& m : layer.masks) levels.push_back(m.get());
-  ASSERT_TRUE(rec.copy(levels, box));
+  auto rec = SLayerMaskUndo::copyOf(undoMaskLevels(layer), box);
   scribble();
   for (auto& m : layer.masks) after.push_back(pixels(*m));
 
-  ASSERT_TRUE(rec.SwapTo(levels));
+  SUndoUnitTarget t{&layer, nullptr, nullptr};
+  ASSERT_TRUE(rec->exchange(t));
+  EXPECT_EQ(layer.maskPreviewUpdates, 1);
   for (int k = 0; k < kUndoLevelCount; ++k) {
     CBlockVCH& m = *layer.masks[size_t(k)];
     const int32_t x0 = 64 >> k, x1 = 128 >> k, y1 = 64 >> k;
@@ -126,7 +141,7 @@ TEST(UndoData, MaskBlocksSwapTwiceExactly) {
         ASSERT_EQ(m.getColor(x, y), saved ? before[size_t(k)][i] : after[size_t(k)][i]) << k;
       }
   }
-  ASSERT_TRUE(rec.SwapTo(levels));
+  ASSERT_TRUE(rec->exchange(t));
   for (size_t k = 0; k < layer.masks.size(); ++k) EXPECT_EQ(pixels(*layer.masks[k]), after[k]);
 }
 
@@ -140,131 +155,115 @@ TEST(UndoData, TakenOverImageGetsFourReducedLevels) {
   tc->fillImage(far, 0x00102030);  // colour only: stays a uniform block
   CBlockVMTC* level0 = tc.get();
 
-  CUndoData rec(3);
-  rec.setImage(2, 3, std::move(tc), {32, 0, 70, 40}, udcnImageFilter);
-  ASSERT_EQ(rec.mipmaps.size(), 5u);
-  EXPECT_EQ(rec.mipmaps[0].get(), level0);
-  EXPECT_TRUE(rec.hasImage());
-  EXPECT_EQ(rec.image, nullptr);
-  EXPECT_EQ(rec.layerIdx, 2);
-  EXPECT_EQ(rec.pos, (TPoint{32, 0}));
+  auto rec = SLayerImageUndo::takeOver(tc, nullptr);
+  EXPECT_EQ(tc, nullptr);
+  const auto& lv = rec->blocks.levels;
+  ASSERT_EQ(lv.size(), 5u);
+  EXPECT_EQ(lv[0].get(), level0);
+  EXPECT_EQ(rec->box(), (sBox{0, 0, 70, 40}));
   const sSize sizes[] = {{70, 40}, {35, 20}, {18, 10}, {9, 5}, {5, 3}};
   for (int k = 0; k < 5; ++k) {
-    EXPECT_EQ(rec.mipmaps[size_t(k)]->Width(), sizes[k].x);
-    EXPECT_EQ(rec.mipmaps[size_t(k)]->Height(), sizes[k].y);
-    EXPECT_EQ(rec.mipmaps[size_t(k)]->BlockUnitSize(), 32 >> k);
-    EXPECT_EQ(rec.mipmaps[size_t(k)]->RepeatSize(), (sSize{3, 2}));
+    EXPECT_EQ(lv[size_t(k)]->Width(), sizes[k].x);
+    EXPECT_EQ(lv[size_t(k)]->Height(), sizes[k].y);
+    EXPECT_EQ(lv[size_t(k)]->BlockUnitSize(), 32 >> k);
+    EXPECT_EQ(lv[size_t(k)]->RepeatSize(), (sSize{3, 2}));
   }
   // Alpha (255 + 128 + 3) >> 2 = 96; red 255*255/383 = 169; blue 255*128/383 = 85.
-  EXPECT_EQ(rec.mipmaps[1]->getColor(0, 0), 0x60A90055u);
+  EXPECT_EQ(lv[1]->getColor(0, 0), 0x60A90055u);
   // A uniform block stays one without memory; without alpha it reads as clear white on
   // the reduced levels, as any reduced pixel without alpha does.
-  psBlockPack uniformBlock = rec.mipmaps[2]->seekBlockBP(2, 1, false);
+  psBlockPack uniformBlock = lv[2]->seekBlockBP(2, 1, false);
   EXPECT_FALSE(uniformBlock->committed());
   EXPECT_EQ(uniformBlock->bgCol.u32(), 0x00FFFFFFu);
 }
 
-TEST(UndoData, AlphaSavedAndWrittenBack) {
-  CBlockVMTC img(100, 70);
+// The caller's reduced levels are moved into the record, not copied, and a record handed
+// back returns the very stores it took.
+TEST(UndoData, TakenOverLevelsAreMovedAndComeBackWhole) {
+  std::vector<std::unique_ptr<CBlockVMTC>> reduced;
+  for (int32_t k = 1; k < kUndoLevelCount; ++k) reduced.push_back(std::make_unique<CBlockVMTC>(64 >> k, 64 >> k, 32 >> k));
+  const std::vector<CBlockVMTC*> stores = levelPointers(reduced);
+  auto tc = std::make_unique<CBlockVMTC>(64, 64);
+  CBlockVMTC* level0 = tc.get();
+
+  auto rec = SLayerImageUndo::takeOver(tc, &reduced);
+  EXPECT_TRUE(reduced.empty());
+  for (size_t k = 0; k < stores.size(); ++k) EXPECT_EQ(rec->blocks.levels[k + 1].get(), stores[k]) << k;
+
+  tc = rec->giveBack(&reduced);
+  EXPECT_EQ(tc.get(), level0);
+  EXPECT_EQ(levelPointers(reduced), stores);
+  EXPECT_TRUE(rec->blocks.levels.empty());
+
+  // Fewer levels than a pyramid holds are not taken: the record works its own out.
+  reduced.pop_back();
+  rec = SLayerImageUndo::takeOver(tc, &reduced);
+  EXPECT_EQ(reduced.size(), 3u);
+  ASSERT_EQ(rec->blocks.levels.size(), 5u);
+  tc = rec->giveBack(&reduced);
+  EXPECT_EQ(tc.get(), level0);
+  EXPECT_EQ(reduced.size(), 3u);  // the caller's, untouched
+}
+
+TEST(UndoData, AlphaSavedAndTradedBothWays) {
+  FakeLayer layer(0, 4, 100, 70);
+  CBlockVMTC& img = *layer.images[0];
   for (int32_t y = 0; y < 70; ++y)
     for (int32_t x = 0; x < 100; ++x) img.setPixel(x, y, (uint32_t(x + y) << 24) | 0x00123456);
   const auto before = pixels(img);
 
-  CUndoData rec(4);
   sBox box{-10, 60, 30, 20};
-  ASSERT_TRUE(rec.setAlpha(4, img, box, udcnAlphaFill));
+  auto rec = SLayerAlphaUndo::of(img, box);
+  ASSERT_TRUE(rec);
   EXPECT_EQ(box, (sBox{0, 60, 20, 10}));  // clipped in place
-  EXPECT_EQ(rec.size, (sSize{20, 10}));
-  EXPECT_EQ(rec.getUsedMemSize(), 200u);
+  EXPECT_EQ(rec->box(), box);
+  EXPECT_EQ(rec->memSize(), 200u);
 
   sBox all{0, 0, 100, 70};
   img.setAlpha(all, 7);
-  ASSERT_TRUE(rec.doAlpha(img));
+  const auto edited = pixels(img);
+  SUndoUnitTarget t{&layer, nullptr, nullptr};
+  ASSERT_TRUE(rec->exchange(t));
+  EXPECT_EQ(t.box, box);
+  EXPECT_EQ(layer.lastMipmapBox, box);
   const auto now = pixels(img);
   for (int32_t y = 0; y < 70; ++y)
     for (int32_t x = 0; x < 100; ++x) {
       const size_t i = size_t(y) * 100 + x;
       const bool inside = x < 20 && y >= 60;
-      ASSERT_EQ(now[i], inside ? before[i] : ((before[i] & 0x00FFFFFFu) | 0x07000000u)) << x << "," << y;
+      ASSERT_EQ(now[i], inside ? before[i] : edited[i]) << x << "," << y;
     }
+  // Redone, the edited alpha comes back.
+  ASSERT_TRUE(rec->exchange(t));
+  EXPECT_EQ(pixels(img), edited);
 
-  rec.enable = false;
-  EXPECT_EQ(rec.getUsedMemSize(), 0u);
-  EXPECT_FALSE(rec.doAlpha(img));
-}
-
-TEST(UndoData, GetBoxReportsTheImageSizeOverSize) {
-  sBox box{5, 7, 40, 30};
-  CUndoData rec(1, &box, udcnImageBox, false);
-  rec.setSize({1, 1});
-  sBox out{};
-  rec.getBox(out);
-  EXPECT_EQ(out, (sBox{0, 0, 64, 64}));
-  CUndoData plain(1);
-  plain.setBox({3, 4, 5, 6});
-  plain.getBox(out);
-  EXPECT_EQ(out, (sBox{3, 4, 5, 6}));
+  sBox outside{200, 0, 10, 10};
+  EXPECT_FALSE(SLayerAlphaUndo::of(img, outside));
 }
 
 TEST(UndoData, CopyHoldsItsOwnBlocks) {
   zvtest::TestRng rng(3);
   FakeLayer layer = makePaintedLayer(rng);
   sBox box{0, 0, 100, 70};
-  CUndoData rec(7, &box, udcnImageAll, false);
-  std::vector<CBlockVMTC*> levels;
-  for (auto& l : layer.images) levels.push_back(l.get());
-  ASSERT_TRUE(rec.copy(levels, box));
+  CUndoData rec(7);
+  auto unit = SLayerImageUndo::copyOf(undoImageLevels(layer), box);
+  CBlockVMTC& mine = *unit->blocks.levels[1];
+  rec.unit = std::move(unit);
   rec.layerIdx = 4;
-  const auto saved = pixels(*rec.mipmaps[1]);
+  const auto saved = pixels(mine);
 
   CUndoData dup(rec);
-  rec.mipmaps[1]->setPixel(3, 3, 0x12345678);
-  EXPECT_EQ(pixels(*dup.mipmaps[1]), saved);
-  EXPECT_EQ(dup.image, dup.mipmaps[0].get());
+  mine.setPixel(3, 3, 0x12345678);
+  auto& copied = dynamic_cast<SLayerImageUndo&>(*dup.unit);
+  EXPECT_EQ(pixels(*copied.blocks.levels[1]), saved);
+  EXPECT_EQ(copied.box(), (sBox{0, 0, 128, 96}));
   EXPECT_EQ(dup.layerIdx, -1);
   EXPECT_EQ(dup.layerID, 7);
-}
 
-// ---- what a record frees ----
-
-int gFreed = 0;
-bool gDeep = false;
-struct Thing {};
-Thing gThing;  // static, so what a record rightly leaves alone is no leak
-CUndoHeld counted() {
-  return CUndoHeld::own<Thing>(&gThing, [](void*, bool deep) {
-    ++gFreed;
-    gDeep = deep;
-  });
-}
-
-TEST(UndoData, DestructionFreesWhatTheCommandOwns) {
-  enum Slot { obj, ptr };
-  struct Case {
-    udCmdName cn;
-    Slot slot;
-    int freed;
-    bool deep;
-  };
-  const Case cases[] = {
-      {udcnCmdFlipLR, obj, 0, false},        // a live layer
-      {udcnComplexAddLayer, obj, 0, false},  // its unit holds the layer, never the slot
-      {udcnAlphaFill, ptr, 1, true},         // udutPtr
-      {udcnCmdFlipLR, ptr, 0, false},
-  };
-  for (const auto& c : cases) {
-    gFreed = 0;
-    gDeep = false;
-    {
-      CUndoData rec(1);
-      rec.setCmdName(c.cn);
-      (c.slot == obj ? rec.dataObj : rec.dataPtr) = counted();
-    }
-    EXPECT_EQ(gFreed, c.freed) << int(c.cn);
-    if (c.freed) {
-      EXPECT_EQ(gDeep, c.deep) << int(c.cn);
-    }
-  }
+  // A record whose unit has no copy is not copied.
+  CUndoData other(7);
+  other.unit = std::make_unique<CLayerFlipUnit::Undo>(udcnCmdFlipLR, box);
+  EXPECT_THROW(CUndoData{other}, std::bad_alloc);
 }
 
 // ---- pixel commands ----
@@ -313,12 +312,11 @@ TEST(UndoData, PixelCommandsUndoThemselves) {
     zvtest::TestRng rng{uint64_t(cn)};
     FakeLayer layer = makePaintedLayer(rng);
     const auto before = snapshot(layer);
-    CUndoData rec(layer.uid);
-    rec.setCmd(layer.uid, {0, 0, 100, 70}, cn);
-    rec.dataObj = CUndoHeld::ref<IUndoLayer>(&layer);
-    ASSERT_TRUE(rec.doCmd(nullptr)) << int(cn);
+    CLayerFlipUnit::Undo rec(cn, {0, 0, 100, 70});
+    SUndoUnitTarget t{&layer, nullptr, nullptr};
+    ASSERT_TRUE(rec.exchange(t)) << int(cn);
     EXPECT_NE(snapshot(layer)[0], before[0]) << int(cn);
-    ASSERT_TRUE(rec.doCmd(nullptr));
+    ASSERT_TRUE(rec.exchange(t));
     EXPECT_EQ(snapshot(layer), before) << int(cn);
   }
   // Spot check of the mirror itself: column 0 takes column 99.

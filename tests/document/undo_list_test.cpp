@@ -123,9 +123,12 @@ TEST(UndoMngr, CopyHoldsIndependentRecordsInOrder) {
   EXPECT_EQ(dup.getUndoCnt(), 2);
   EXPECT_EQ(dup.getRedoCnt(), 1);
   EXPECT_EQ(dup.undos().capacity(), um.undos().capacity());
-  const auto saved = pixels(*dup.undos().getAt(0)->image);
-  um.undos().getAt(0)->image->setPixel(1, 1, 0x01020304);
-  EXPECT_EQ(pixels(*dup.undos().getAt(0)->image), saved);
+  auto level0 = [](const CUndoMngr& m) -> CBlockVMTC& {
+    return *dynamic_cast<SLayerImageUndo&>(*m.undos().getAt(0)->unit).blocks.levels[0];
+  };
+  const auto saved = pixels(level0(dup));
+  level0(um).setPixel(1, 1, 0x01020304);
+  EXPECT_EQ(pixels(level0(dup)), saved);
   EXPECT_EQ(dup.undos().getAt(0)->layerIdx, -1);  // indexes are not copied
 }
 

@@ -380,9 +380,6 @@ TEST(UndoMngrEx, LayerMaskRecordsRestoreTheMask) {
   sBox box{0, 0, 20, 20};
   ASSERT_TRUE(d.um.pushUndo(&l, box, udcnImageMaskStroke, 0));
   EXPECT_EQ(box, (sBox{0, 0, 64, 64}));
-  CUndoData* top = nullptr;
-  d.um.getTopUndo(top);
-  EXPECT_EQ(top->layerIdx, -1);
   l.masks[0]->setPixel(5, 5, 99);
   ASSERT_TRUE(d.undo());
   EXPECT_EQ(l.masks[0]->getColor(5, 5), 17u);
@@ -429,28 +426,58 @@ TEST(UndoMngrEx, RulerCommandsTradeRulerLists) {
   EXPECT_EQ(d.paper.rulers.get(), first);
 }
 
-TEST(UndoMngrEx, GeneralFormTakesABlockImageAndTheUpdateBox) {
+// The record a filter leaves: the backup store taken whole (moved, not copied) as the
+// layer's image record; a refused push leaves it with the caller.
+TEST(UndoMngrEx, ATakenOverImageIsTradedBackWhole) {
   Doc d;
   zvtest::TestRng rng(6);
   d.layer().paint({0, 0, 100, 70}, rng);
-  auto* saved = new CBlockVMTC(64, 64);
-  sBox src{32, 0, 64, 64};
-  sPos at{0, 0};
-  saved->simpleCopy(d.layer().images[0].get(), &at, &src);
   std::vector<std::vector<uint32_t>> before;
   for (auto& l : d.layer().images) before.push_back(pixels(*l));
-  CUndoHeld obj = CUndoHeld::own(saved), none;
-  ASSERT_TRUE(d.um.pushUndo(obj, udcnImagePaste, 0, d.layer().uid, sBox{32, 0, 64, 64}, 0, 0, none));
-  EXPECT_FALSE(obj);
+  // The backup and its reduced levels as the layer holds them.
+  std::vector<std::unique_ptr<CBlockVMTC>> copies;
+  for (auto& l : d.layer().images) {
+    copies.push_back(std::make_unique<CBlockVMTC>(l->Width(), l->Height(), l->BlockUnitSize()));
+    ASSERT_TRUE(copies.back()->simpleCopy(l.get()));
+  }
+  std::unique_ptr<CBlockVMTC> saved = std::move(copies[0]);
+  copies.erase(copies.begin());
+  CBlockVMTC* store = saved.get();
+  std::unique_ptr<IUndoUnit> unit = SLayerImageUndo::takeOver(saved, &copies);
+  const sBox all{0, 0, 100, 70};
+  ASSERT_TRUE(d.um.pushUnitOrKeep(&d.layer(), udcnImageFilter, unit, 0, all));
+  EXPECT_FALSE(unit);
+  EXPECT_EQ(kinds(d.um), "I");
   d.layer().paint({40, 10, 50, 50}, rng);
-  ASSERT_TRUE(d.undo());
+  int32_t idx = -1;
+  sRect rect{};
+  udUpdateType ut = 0;
+  ASSERT_TRUE(d.step(false, idx, rect, ut));
+  EXPECT_EQ(rect, (sRect{0, 0, 100, 70}));
   for (size_t k = 0; k < before.size(); ++k) EXPECT_EQ(pixels(*d.layer().images[k]), before[k]) << k;
+  // The filtered pixels now sit in the store the record took.
+  CUndoData* top = nullptr;
+  ASSERT_TRUE(d.um.getTopRedo(top));
+  EXPECT_EQ(dynamic_cast<SLayerImageUndo&>(*top->unit).blocks.levels[0].get(), store);
 
-  // A refused push leaves the object with the caller.
-  CUndoHeld keep = CUndoHeld::own(new CBlockVMTC(8, 8));
-  EXPECT_FALSE(d.um.pushUndo(keep, udcnComplexDelLayerGroup, 0, 0, 0, 0, none));
-  EXPECT_TRUE(keep);
-  keep.release();
+  // A refused push leaves the unit with the caller.
+  Doc off(0);
+  auto other = std::make_unique<CBlockVMTC>(100, 70);
+  unit = SLayerImageUndo::takeOver(other, nullptr);
+  EXPECT_FALSE(off.um.pushUnitOrKeep(&off.layer(), udcnImageFilter, unit, 0, all));
+  EXPECT_TRUE(unit);
+}
+
+// Records of the layer structure, the selections and the rulers come only as their
+// command's unit: a pixel push under their commands is refused.
+TEST(UndoMngrEx, PixelPushesOfOtherCommandsAreRefused) {
+  Doc d;
+  for (const udCmdName cn : {udcnComplexDelLayerGroup, udcnRulerDens, udcnMaskInsert, udcnValueLayerTrans,
+                             udcnCmdFlipLR}) {
+    sBox box{0, 0, 10, 10};
+    EXPECT_FALSE(d.um.pushUndo(&d.layer(), box, cn, 0)) << int(cn);
+  }
+  EXPECT_FALSE(d.um.canUndo());
 }
 
 }  // namespace

@@ -541,11 +541,6 @@ class TPaper : public IUndoPaperHost, public TPenDocument, public IEventSource {
   bool pushUndo(int32_t idx, udCmdName cn);
   bool pushUndo(CLayerData* ld, udCmdName cn);
   bool pushUndo(CLayerData* ld, const sBox& box, udCmdName cn);
-  bool pushUndo(CUndoHeld& obj, udCmdName cn, intptr_t n0, intptr_t n1, CUndoHeld& data,
-                int32_t AUndoEditMode = -1, int32_t ARedoEditMode = -1);
-  bool pushUndo(CUndoHeld& AObject, udCmdName ACommandName, intptr_t AParam0, intptr_t AParam1,
-                const sBox& AUpdateBox, CUndoHeld& AData, int32_t AUndoEditMode = -1,
-                int32_t ARedoEditMode = -1);
   bool isUsingNewUndo() const { return undoMngrEx != nullptr; }
   bool isUndoEnable() const;
   bool CanLayerUndo(int32_t index) const;

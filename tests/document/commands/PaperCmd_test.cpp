@@ -8,6 +8,7 @@
 
 #include "ZvTest.h"
 #include "document/Paper.h"
+#include "document/units/FilterUnits.h"
 #include "document/units/LayerPlaceUnits.h"
 #include "document/units/LayerStructureUnits.h"
 #include "platform/Notice.h"
@@ -243,12 +244,13 @@ TEST(PaperUndo, DispatchUndoCountResizesRecorderAndLimits) {
   EXPECT_EQ(fx.rec.ring()->getBackMax(), 8);
 }
 
-TEST(PaperUndo, PushFormsTakeTheCurrentEditModeForNegativeModes) {
+TEST(PaperUndo, PushFormsTakeTheCurrentEditMode) {
   CmdFixture fx;
   ASSERT_TRUE(fx.layer().CreateLayerMask(lmReveal));
   fx.paper.writeEditMode(emLayerMask);
-  CUndoHeld obj = CUndoHeld::own(new CBlockVMTC(16, 16)), data;
-  ASSERT_TRUE(fx.paper.pushUndo(obj, udcnImageBox, 0, fx.layer().uniqueID, data));
+  SFilterUndo filtered(0, fx.layer().uniqueID, std::make_unique<CBlockVMTC>(16, 16), nullptr);
+  ASSERT_TRUE(filtered.push(fx.paper));
+  EXPECT_FALSE(filtered.pixels);
   CUndoData* top = nullptr;
   ASSERT_TRUE(fx.paper.getUndoMngr()->getTopUndo(top));
   EXPECT_EQ(top->FUndoEditMode, int32_t(emLayerMask));
@@ -346,10 +348,11 @@ TEST(PaperUndo, OlderSchemeUndoesThroughTheLayersOwnHistory) {
   EXPECT_FALSE(paper.isUndoEnable());
 
   // A push has nowhere to go: refused, the caller keeps what it offered.
-  auto* kept = new CBlockVMTC(8, 8);
-  CUndoHeld obj = CUndoHeld::own(kept), data;
-  EXPECT_FALSE(paper.pushUndo(obj, udcnImageAll, 0, 0, data));
-  EXPECT_EQ(obj.get(), kept);
+  auto kept = std::make_unique<CBlockVMTC>(8, 8);
+  CBlockVMTC* store = kept.get();
+  SFilterUndo filtered(0, ld.uniqueID, std::move(kept), nullptr);
+  EXPECT_FALSE(filtered.push(paper));
+  EXPECT_EQ(filtered.pixels.get(), store);
 
   const uint64_t before = hashLayer(ld);
   ASSERT_TRUE(paper.UndoStock(0, udcnImageBox));

@@ -312,10 +312,6 @@ TEST(PaperRulers, ManagerRestoresTheCommandsRecords) {
   ASSERT_TRUE(lm.doRedo(um, idx, ut, r));
   EXPECT_EQ(first->dens(), 40);
 
-  CUndoHeld none, ptr;
-  const int32_t n = um.getUndoCnt();
-  EXPECT_FALSE(um.pushUndo(none, udcnRulerDens, 0, first->uniqueID(), 0, 0, ptr));
-  EXPECT_EQ(um.getUndoCnt(), n);
 }
 
 }  // namespace

@@ -12,14 +12,6 @@
 
 namespace zv {
 
-namespace {
-
-int32_t editModeOr(int32_t mode, TEditMode current) {
-  return mode < 0 ? int32_t(current) : mode;
-}
-
-}  // namespace
-
 // ---- undo stock -----------------------------------------------------------------------------
 bool TPaper::UndoStock(int32_t index, udCmdName udcn) {
   if (!layerMngr->chkIndex(index)) return false;
@@ -60,22 +52,6 @@ bool TPaper::pushUndo(CLayerData* ld, const sBox& box, udCmdName cn) {
   if (!undoMngrEx || !ld) return false;
   sBox b = box;  // the manager widens it to whole blocks
   return undoMngrEx->pushUndo(ld, b, cn, int32_t(FEditMode));
-}
-
-bool TPaper::pushUndo(CUndoHeld& obj, udCmdName cn, intptr_t n0, intptr_t n1, CUndoHeld& data,
-                      int32_t AUndoEditMode, int32_t ARedoEditMode) {
-  if (!undoMngrEx) return false;
-  return undoMngrEx->pushUndo(obj, cn, n0, n1, editModeOr(AUndoEditMode, FEditMode),
-                              editModeOr(ARedoEditMode, FEditMode), data);
-}
-
-bool TPaper::pushUndo(CUndoHeld& AObject, udCmdName ACommandName, intptr_t AParam0, intptr_t AParam1,
-                      const sBox& AUpdateBox, CUndoHeld& AData, int32_t AUndoEditMode,
-                      int32_t ARedoEditMode) {
-  if (!undoMngrEx) return false;
-  return undoMngrEx->pushUndo(AObject, ACommandName, AParam0, AParam1, AUpdateBox,
-                              editModeOr(AUndoEditMode, FEditMode), editModeOr(ARedoEditMode, FEditMode),
-                              AData);
 }
 
 // ---- undo state and disposal ----------------------------------------------------------------

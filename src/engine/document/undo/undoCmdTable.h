@@ -6,7 +6,8 @@
 
 namespace zv {
 
-// What an undo record holds, and so which restore routine handles it.
+// What an undo record holds. A record's unit restores it; the kind says which record a
+// push of a layer's pixels makes, which records need their layer and which skip the cut.
 enum udDataType : uint8_t {
   uddtNothing = 0,  // dropped by undo and redo
   uddtImage,        // pixel blocks of a layer image and its reduced levels

@@ -50,105 +50,10 @@ void* CUndoHeld::detach() {
   return p;
 }
 
-// ---------------------------------------------------------------- helpers
-
-namespace {
-
-constexpr int32_t kImageUnit = 32;
-constexpr int32_t kMaskUnit = 64;
-
-template <class Store, class... Extra>
-std::unique_ptr<Store> copyLevel(Store& src, Extra... extra) {
-  auto dst = std::make_unique<Store>(src.Width(), src.Height(), src.BlockUnitSize(), extra...);
-  if (!dst->isEnable() || !dst->simpleCopy(&src)) throw std::bad_alloc();
-  return dst;
-}
-
-// Copies the blocks of box (widened to blocks of the first source level) of every
-// source level into the record's level of the same number, halving the box.
-template <class Store>
-bool copyLevels(std::vector<std::unique_ptr<Store>>& dst, std::span<Store* const> src, sBox box) {
-  if (src.empty() || !src[0]) return false;
-  src[0]->convToBlockBound(&box);
-  for (size_t i = 0; i < src.size() && i < dst.size(); ++i) {
-    if (!src[i] || !dst[i]) break;
-    sPos at{0, 0};
-    sBox b = box;
-    // A box that misses the level copies nothing and is no failure; a copy that
-    // fails where there was something to copy is a block that could not commit.
-    sPos probeAt = at;
-    sBox probe = b;
-    const bool something = clipBltArea(sSize{dst[i]->Width(), dst[i]->Height()},
-                                       sSize{src[i]->Width(), src[i]->Height()}, probeAt, probe);
-    if (!dst[i]->simpleCopy(src[i], &at, &b) && something) return false;
-    box = {box.x / 2, box.y / 2, box.w / 2, box.h / 2};
-  }
-  return true;
-}
-
-// Hands fn(live level, record level, at, box) each level both have, the box and the place
-// halved from level to level; the result of level 0, or false when a level's was.
-template <class Store, class F>
-bool forSwapLevels(std::vector<std::unique_ptr<Store>>& mine, std::span<Store* const> live, TPoint pos,
-                   bool needAll, F fn) {
-  if (mine.empty() || !mine[0]) return false;
-  sBox box{0, 0, mine[0]->Width(), mine[0]->Height()};
-  // Whole blocks, so that the halved boxes still reach a reduced level's last column and
-  // row (a level is the image's size halved upward).
-  mine[0]->convToBlockBound(&box);
-  bool ok = false;
-  for (size_t i = 0; i < live.size() && i < mine.size(); ++i) {
-    if (!live[i] || !mine[i]) break;
-    const bool done = fn(*live[i], *mine[i], sPos{pos.x, pos.y}, box);
-    if (i == 0) ok = done;
-    if (needAll && !done) return false;
-    box = {0, 0, box.w / 2, box.h / 2};
-    pos = {pos.x / 2, pos.y / 2};
-  }
-  return ok;
-}
-
-template <class Store>
-bool reserveLevels(std::vector<std::unique_ptr<Store>>& mine, std::span<Store* const> live, TPoint pos) {
-  return forSwapLevels(mine, live, pos, true,
-                       [](Store& l, Store& m, sPos at, sBox b) { return l.ReserveSwap(&m, at, b); });
-}
-
-template <class Store>
-bool swapLevels(std::vector<std::unique_ptr<Store>>& mine, std::span<Store* const> live, TPoint pos) {
-  return forSwapLevels(mine, live, pos, false,
-                       [](Store& l, Store& m, sPos at, sBox b) { return l.SwapImage(&m, &at, &b); });
-}
-
-}  // namespace
-
 // ---------------------------------------------------------------- construction
 
 CUndoData::CUndoData(int32_t id) {
   layerID = id;
-}
-
-CUndoData::CUndoData(int32_t id, sBox* box, udCmdName cn, bool ACreateMask) {
-  dataType = undoDataType(cn);
-  cmdName = cn;
-  layerID = id;
-  const int32_t unit = ACreateMask ? kMaskUnit : kImageUnit;
-  alignBoxToUnit(box, unit, unit - 1);
-  setBox(*box);
-  int32_t w = box->w, h = box->h;
-  for (int32_t i = 0, b = unit; i < kUndoLevelCount; ++i, w /= 2, h /= 2, b /= 2) {
-    if (ACreateMask) {
-      maskMipmaps.push_back(std::make_unique<CBlockVCH>(w, h, b, 0));
-      if (!maskMipmaps.back()->isEnable()) throw std::bad_alloc();
-    } else {
-      mipmaps.push_back(std::make_unique<CBlockVMTC>(w, h, b));
-      if (!mipmaps.back()->isEnable()) throw std::bad_alloc();
-    }
-  }
-  if (ACreateMask)
-    layerMask = maskMipmaps[0].get();
-  else
-    image = mipmaps[0].get();
 }
 
 CUndoData::CUndoData(const CUndoData& src) {
@@ -160,34 +65,14 @@ CUndoData::CUndoData(const CUndoData& src) {
   cmdName = src.cmdName;
   FUndoEditMode = src.FUndoEditMode;
   FRedoEditMode = src.FRedoEditMode;
-  for (const auto& level : src.mipmaps) mipmaps.push_back(copyLevel(*level));
-  for (const auto& level : src.maskMipmaps) maskMipmaps.push_back(copyLevel(*level, level->BgAlpha()));
-  if (!mipmaps.empty())
-    image = mipmaps[0].get();
-  else if (src.image) {
-    ownImage = copyLevel(*src.image);
-    image = ownImage.get();
+  if (src.unit) {
+    unit = src.unit->clone();
+    // Only the records the layers' own histories keep are copied, with their layer.
+    if (!unit) throw std::bad_alloc();
   }
-  if (!maskMipmaps.empty()) layerMask = maskMipmaps[0].get();
 }
 
-CUndoData::~CUndoData() {
-  enable = false;
-  mipmaps.clear();
-  ownImage.reset();
-  image = nullptr;
-  maskMipmaps.clear();
-  layerMask = nullptr;
-  releaseHeld();
-}
-
-void CUndoData::releaseHeld() {
-  // A record owns the block its kind marks (a saved alpha); the object it names is the
-  // document's, as is whatever else it refers to: let those go unfreed.
-  if (getUpdateType() & udutPtr) dataPtr.release(true);
-  dataObj.detach();
-  dataPtr.detach();
-}
+CUndoData::~CUndoData() = default;
 
 // ---------------------------------------------------------------- small operations
 
@@ -197,73 +82,7 @@ void CUndoData::setBox(const sBox& box) {
 }
 
 void CUndoData::getBox(sBox& box) const {
-  box.x = pos.x;
-  box.y = pos.y;
-  if (image) {
-    box.w = image->Width();
-    box.h = image->Height();
-  } else {
-    box.w = size.x;
-    box.h = size.y;
-  }
-}
-
-void CUndoData::freeImage() {
-  mipmaps.clear();
-  ownImage.reset();
-  image = nullptr;
-}
-
-// ---------------------------------------------------------------- filling
-
-void CUndoData::setImage(int32_t idx, int32_t id, std::unique_ptr<CBlockVMTC>&& tc, const sBox& box,
-                         udCmdName cn, std::vector<std::unique_ptr<CBlockVMTC>>* reduced) {
-  static_assert(kUndoLevelCount == kLayerLevels);
-  std::vector<std::unique_ptr<CBlockVMTC>> levels;
-  levels.reserve(kUndoLevelCount);
-  levels.emplace_back();  // tc's place: it stays the caller's until the levels are built
-  const bool takeReduced = reduced && reduced->size() == size_t(kUndoLevelCount - 1) &&
-                           std::all_of(reduced->begin(), reduced->end(), [](const auto& r) { return r != nullptr; });
-  if (takeReduced) {
-    // Taken over, not copied: they are the caller's copies, made for this record.
-    for (auto& r : *reduced) levels.push_back(std::move(r));
-    reduced->clear();
-  } else {
-    // By the layer's own rule (edge blocks read no further than the image), so that an
-    // undo puts back levels that a replay, which never undoes, ends with too.
-    int32_t w = tc->Width(), h = tc->Height(), unit = tc->BlockUnitSize();
-    for (int i = 1; i < kUndoLevelCount; ++i) {
-      w = int32_t((int64_t(w) + 1) >> 1), h = int32_t((int64_t(h) + 1) >> 1), unit /= 2;
-      levels.push_back(std::make_unique<CBlockVMTC>(w, h, unit));
-      if (!levels.back()->isEnable()) throw std::bad_alloc();
-    }
-    levels[0].reset(tc.get());
-    try {
-      CLayerData::updateMipmapCaches(levels, sRect{0, 0, tc->Width(), tc->Height()}, true);
-    } catch (...) {
-      (void)levels[0].release();
-      throw;
-    }
-    (void)levels[0].release();
-  }
-  levels[0] = std::move(tc);
-  freeImage();
-  mipmaps = std::move(levels);
-  enable = true;
-  layerID = id;
-  layerIdx = idx;
-  dataType = uddtImage;
-  cmdName = cn;
-  setBox(box);
-}
-
-void CUndoData::setCmd(int32_t id, const sBox& box, udCmdName cn) {
-  freeImage();
-  enable = true;
-  layerID = id;
-  dataType = uddtCmd;
-  cmdName = cn;
-  setBox(box);
+  box = {pos.x, pos.y, size.x, size.y};
 }
 
 void CUndoData::setAttr(bool enb, int32_t id, udDataType dt, udCmdName cn) {
@@ -271,98 +90,6 @@ void CUndoData::setAttr(bool enb, int32_t id, udDataType dt, udCmdName cn) {
   layerID = id;
   dataType = dt;
   cmdName = cn;
-}
-
-bool CUndoData::setAlpha(int32_t id, CBlockVMTC& tc, sBox& box, udCmdName cn) {
-  freeImage();
-  SByteImage grid;
-  initByteImage(grid);
-  if (!alphaToByteImage(grid, tc, &box)) {
-    freeByteImage(grid);
-    return false;
-  }
-  enable = true;
-  layerID = id;
-  dataType = uddtAlpha;
-  cmdName = cn;
-  pos = {box.x, box.y};
-  size = {grid.width, grid.height};
-  dataPtr.release();
-  dataPtr = CUndoHeld::block(detachByteImage(grid));
-  return true;
-}
-
-bool CUndoData::copy(VMTCLevels ASrc, sBox ABox) {
-  enable = true;
-  return copyLevels(mipmaps, ASrc, ABox);
-}
-
-bool CUndoData::copy(VCHLevels ASrc, sBox ABox) {
-  enable = true;
-  return copyLevels(maskMipmaps, ASrc, ABox);
-}
-
-bool CUndoData::copy(CBlockVMTC& src, sBox box) {
-  enable = true;
-  if (!image) return false;
-  src.convToBlockBound(&box);
-  sPos at{0, 0};
-  return image->simpleCopy(&src, &at, &box);
-}
-
-bool CUndoData::copy(CBlockVCH& src, sBox box) {
-  enable = true;
-  if (!layerMask) return false;
-  src.convToBlockBound(&box);
-  sPos at{0, 0};
-  return layerMask->simpleCopy(&src, &at, &box);
-}
-
-// ---------------------------------------------------------------- applying
-
-bool CUndoData::ReserveSwap(VMTCLevels ADst) {
-  return reserveLevels(mipmaps, ADst, pos);
-}
-
-bool CUndoData::ReserveSwap(VCHLevels ADst) {
-  return reserveLevels(maskMipmaps, ADst, pos);
-}
-
-bool CUndoData::SwapTo(VMTCLevels ADst) {
-  return swapLevels(mipmaps, ADst, pos);
-}
-
-bool CUndoData::SwapTo(VCHLevels ADst) {
-  return swapLevels(maskMipmaps, ADst, pos);
-}
-
-bool CUndoData::copyTo(CBlockVMTC& dst) {
-  CBlockVMTC* src = image ? image : (mipmaps.empty() ? nullptr : mipmaps[0].get());
-  if (!src) return false;
-  sPos at = pos;
-  sBox b{0, 0, src->Width(), src->Height()};
-  return dst.simpleCopy(src, &at, &b);
-}
-
-bool CUndoData::copyTo(CBlockVCH& dst) {
-  if (!layerMask) return false;
-  sPos at = pos;
-  sBox b{0, 0, layerMask->Width(), layerMask->Height()};
-  return dst.simpleCopy(layerMask, &at, &b);
-}
-
-bool CUndoData::doAlpha(CBlockVMTC& tc) {
-  if (!enable || !dataPtr || dataType != uddtAlpha) return false;
-  const SByteImage grid{size.x, size.y, static_cast<uint8_t*>(dataPtr.get())};
-  return byteImageToAlpha(grid, tc, pos);
-}
-
-bool CUndoData::doCmd(IUndoLayer* layer) {
-  if (dataType != uddtCmd) return false;
-  if (!layer) layer = dataObj.as<IUndoLayer>();
-  if (!layer) return false;
-  const sBox box{pos.x, pos.y, size.x, size.y};
-  return undoApplyLayerCmd(cmdName, *layer, &box);
 }
 
 // ---------------------------------------------------------------- pixel commands
@@ -645,30 +372,8 @@ bool undoApplyMaskCmd(udCmdName cn, IUndoSelMask& mask, sSize paper) {
 
 // ---------------------------------------------------------------- memory
 
-namespace {
-
-template <class Store>
-uint64_t levelBytes(const std::vector<std::unique_ptr<Store>>& levels) {
-  uint64_t n = 0;
-  for (const auto& l : levels) n += l->getImageDataBytes();
-  return n;
-}
-
-}  // namespace
-
 uint64_t CUndoData::getUsedMemSize() const {
-  if (!enable) return 0;
-  uint64_t n = levelBytes(mipmaps) + levelBytes(maskMipmaps);
-  if (ownImage) n += ownImage->getImageDataBytes();
-  if (unit) n += unit->memSize();
-  switch (dataType) {
-    case uddtAlpha:
-      if (dataPtr) n += uint64_t(uint32_t(size.x)) * uint32_t(size.y);
-      break;
-    default:
-      break;
-  }
-  return n;
+  return enable && unit ? unit->memSize() : 0;
 }
 
 }  // namespace zv

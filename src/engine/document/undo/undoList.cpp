@@ -119,12 +119,13 @@ bool CUndoMngr::pushUndo(int32_t idx, int32_t id, VMTCLevels AMipmaps, sBox& box
                          int32_t AEditMode) {
   if (!takesRecords()) return false;
   try {
-    auto rec = std::make_unique<CUndoData>(id, &box, cn, false);
+    auto rec = std::make_unique<CUndoData>(id);
+    rec->unit = SLayerImageUndo::copyOf(AMipmaps, box);
+    rec->setAttr(true, id, undoDataType(cn), cn);
+    rec->setBox(box);
     rec->layerIdx = idx;
     rec->FUndoEditMode = AEditMode;
     rec->FRedoEditMode = AEditMode;
-    // A record missing some of its blocks would put wrong pixels back on undo.
-    if (!rec->copy(AMipmaps, box)) throw std::bad_alloc();
     addUndoData(std::move(rec));
     cleanUndoLimit();
     cutRedo();
@@ -135,10 +136,10 @@ bool CUndoMngr::pushUndo(int32_t idx, int32_t id, VMTCLevels AMipmaps, sBox& box
   }
 }
 
-template <class Levels>
-bool CUndoMngr::swapTop(Levels levels, sBox& box, bool redo) {
+bool CUndoMngr::swapTop(VMTCLevels levels, sBox& box, bool redo) {
   CUndoData* top = (redo ? redoList : undoList).getAt(0);
-  if (!top) return false;
+  auto* blocks = top ? dynamic_cast<SLayerImageUndo*>(top->unit.get()) : nullptr;
+  if (!blocks) return false;
   // Room for the record on the other list and for every block the exchange moves, had before
   // anything changes: short of either the record stays where it is, to be tried again, and
   // once the exchange starts nothing can fail, so no level is left half traded.
@@ -148,13 +149,11 @@ bool CUndoMngr::swapTop(Levels levels, sBox& box, bool redo) {
     notice().showWarning(shownText(kUndoOutOfMemoryText));
     return false;
   }
-  if (!top->ReserveSwap(levels)) return false;
+  if (!blocks->blocks.ready(levels)) return false;
   std::unique_ptr<CUndoData> rec = (redo ? redoList : undoList).popAt(0);
   rec->getBox(box);
   FLastEditMode = redo ? rec->FRedoEditMode : rec->FUndoEditMode;
-  // Readied, the exchange cannot fail: false only for a box that misses the layer, with
-  // nothing to trade.
-  rec->SwapTo(levels);
+  blocks->blocks.trade(levels);
   if (redo)
     addUndoData(std::move(rec));
   else
@@ -166,12 +165,6 @@ bool CUndoMngr::popUndo(VMTCLevels AMipmaps, sBox& box) {
   return swapTop(AMipmaps, box, false);
 }
 bool CUndoMngr::popRedo(VMTCLevels AMipmaps, sBox& box) {
-  return swapTop(AMipmaps, box, true);
-}
-bool CUndoMngr::popUndo(VCHLevels AMipmaps, sBox& box) {
-  return swapTop(AMipmaps, box, false);
-}
-bool CUndoMngr::popRedo(VCHLevels AMipmaps, sBox& box) {
   return swapTop(AMipmaps, box, true);
 }
 

@@ -98,8 +98,6 @@ class CUndoMngr {
   // Exchange the top record's blocks with the levels; box receives the record's box.
   bool popUndo(VMTCLevels AMipmaps, sBox& box);
   bool popRedo(VMTCLevels AMipmaps, sBox& box);
-  bool popUndo(VCHLevels AMipmaps, sBox& box);
-  bool popRedo(VCHLevels AMipmaps, sBox& box);
 
   uint64_t getUsedMemSize() const { return undoList.getUsedMemSize() + redoList.getUsedMemSize(); }
   int32_t lastEditMode() const { return FLastEditMode; }
@@ -107,8 +105,7 @@ class CUndoMngr {
   const CUndoList& redos() const { return redoList; }
 
  protected:
-  template <class Levels>
-  bool swapTop(Levels levels, sBox& box, bool redo);
+  bool swapTop(VMTCLevels levels, sBox& box, bool redo);
   // Ends the redo steps as a push does, keeping them aside (restoreCutRedo).
   void cutRedo() {
     cutRedoList.deleteAll();

@@ -5,8 +5,6 @@
 #include <string>
 
 #include "pixels/ShortfallWatch.h"
-#include "pixels/vclUtil.h"
-#include "pixels/vtcReduce.h"
 #include "platform/Notice.h"
 #include "rulers/rulerMngr.h"
 #include "platform/Texts.h"
@@ -130,68 +128,48 @@ void CUndoMngrEx::addBuiltRecord(std::unique_ptr<CUndoData> rec, int32_t undoMod
   cutRedo();
 }
 
-namespace {
-
-std::vector<CBlockVMTC*> imageLevels(IUndoLayer& layer) {
-  std::vector<CBlockVMTC*> v;
-  for (int32_t i = 0; i < kUndoLevelCount; ++i)
-    if (CBlockVMTC* l = layer.undoImage(i))
-      v.push_back(l);
-    else
-      break;
-  return v;
-}
-
-std::vector<CBlockVCH*> maskLevels(IUndoLayer& layer) {
-  std::vector<CBlockVCH*> v;
-  if (!layer.undoHasMask()) return v;
-  for (int32_t i = 0; i < kUndoLevelCount; ++i)
-    if (CBlockVCH* l = layer.undoMaskLevel(i))
-      v.push_back(l);
-    else
-      break;
-  return v;
-}
-
-}  // namespace
-
 bool CUndoMngrEx::pushUndo(IUndoLayer* obj, sBox& box, udCmdName cn, int32_t AEditMode) {
   if (!takesRecords() || !obj) return false;
-  const int32_t id = obj->undoUniqueID();
-  switch (undoDataType(cn)) {
-    case uddtImage:
-      return CUndoMngr::pushUndo(obj->undoIndex(), id, imageLevels(*obj), box, cn, AEditMode);
-    case uddtImageMask:
-    case uddtAlpha:
-    case uddtCmd:
-      break;
-    default:
-      return false;
-  }
+  std::unique_ptr<IUndoUnit> unit;
   try {
-    std::unique_ptr<CUndoData> rec;
     switch (undoDataType(cn)) {
+      case uddtImage:
+        unit = SLayerImageUndo::copyOf(undoImageLevels(*obj), box);
+        break;
       case uddtImageMask: {
-        const auto levels = maskLevels(*obj);
+        const auto levels = undoMaskLevels(*obj);
         if (levels.empty()) return false;
-        rec = std::make_unique<CUndoData>(id, &box, cn, true);
-        if (!rec->copy(levels, box)) throw std::bad_alloc();
+        unit = SLayerMaskUndo::copyOf(levels, box);
         break;
       }
       case uddtAlpha: {
         CBlockVMTC* img = obj->undoImage(0);
-        if (!img) return false;
-        rec = std::make_unique<CUndoData>(id);
-        if (!rec->setAlpha(id, *img, box, cn)) return false;
+        if (!img || !(unit = SLayerAlphaUndo::of(*img, box))) return false;
         break;
       }
-      default:  // uddtCmd
-        rec = std::make_unique<CUndoData>(id);
-        rec->setCmd(id, box, cn);
-        rec->dataObj = CUndoHeld::ref<IUndoLayer>(obj);
-        break;
+      default:
+        return false;
     }
-    addBuiltRecord(std::move(rec), AEditMode, AEditMode);
+  } catch (const std::bad_alloc&) {
+    notice().showWarning(shownText(kUndoOutOfMemoryText));
+    return false;
+  }
+  return pushRecord(obj, obj->undoUniqueID(), cn, unit, AEditMode, AEditMode, box);
+}
+
+bool CUndoMngrEx::pushRecord(IUndoLayer* obj, int32_t id, udCmdName cn, std::unique_ptr<IUndoUnit>& unit,
+                             int32_t undoMode, int32_t redoMode, const sBox& box) {
+  if (!takesRecords() || !unit || !undoCmdEntry(cn)) return false;
+  try {
+    // Room for the record first: once it holds the unit, a list that could not take it
+    // would free what the caller may still count as its own.
+    undoList.reserveTop();
+    auto rec = std::make_unique<CUndoData>(id);
+    rec->setAttr(true, id, undoDataType(cn), cn);
+    if (obj) rec->layerIdx = obj->undoIndex();
+    rec->setBox(box);
+    rec->unit = std::move(unit);
+    addBuiltRecord(std::move(rec), undoMode, redoMode);
     return true;
   } catch (const std::bad_alloc&) {
     notice().showWarning(shownText(kUndoOutOfMemoryText));
@@ -201,102 +179,20 @@ bool CUndoMngrEx::pushUndo(IUndoLayer* obj, sBox& box, udCmdName cn, int32_t AEd
 
 bool CUndoMngrEx::pushUnit(IUndoLayer* obj, udCmdName cn, std::unique_ptr<IUndoUnit> unit, int32_t AEditMode,
                            const sBox& box, int32_t redoEditMode) {
-  if (!takesRecords() || !obj || !unit || !undoCmdEntry(cn)) return false;
-  try {
-    auto rec = std::make_unique<CUndoData>(obj->undoUniqueID());
-    rec->setAttr(true, obj->undoUniqueID(), undoDataType(cn), cn);
-    rec->layerIdx = obj->undoIndex();
-    rec->setBox(box);
-    rec->unit = std::move(unit);
-    addBuiltRecord(std::move(rec), AEditMode, redoEditMode < 0 ? AEditMode : redoEditMode);
-    return true;
-  } catch (const std::bad_alloc&) {
-    notice().showWarning(shownText(kUndoOutOfMemoryText));
-    return false;
-  }
+  if (!obj) return false;
+  return pushRecord(obj, obj->undoUniqueID(), cn, unit, AEditMode, redoEditMode < 0 ? AEditMode : redoEditMode,
+                    box);
+}
+
+bool CUndoMngrEx::pushUnitOrKeep(IUndoLayer* obj, udCmdName cn, std::unique_ptr<IUndoUnit>& unit,
+                                 int32_t AEditMode, const sBox& box) {
+  if (!obj) return false;
+  return pushRecord(obj, obj->undoUniqueID(), cn, unit, AEditMode, AEditMode, box);
 }
 
 bool CUndoMngrEx::pushDocumentUnit(udCmdName cn, std::unique_ptr<IUndoUnit> unit, int32_t AEditMode,
                                    const sBox& box) {
-  if (!takesRecords() || !unit || !undoCmdEntry(cn)) return false;
-  try {
-    auto rec = std::make_unique<CUndoData>(-1);
-    rec->setAttr(true, -1, undoDataType(cn), cn);
-    rec->setBox(box);
-    rec->unit = std::move(unit);
-    addBuiltRecord(std::move(rec), AEditMode, AEditMode);
-    return true;
-  } catch (const std::bad_alloc&) {
-    notice().showWarning(shownText(kUndoOutOfMemoryText));
-    return false;
-  }
-}
-
-bool CUndoMngrEx::pushUndo(CUndoHeld& AObject, udCmdName cn, intptr_t n0, intptr_t n1, int32_t AUndoEditMode,
-                           int32_t ARedoEditMode, CUndoHeld& APointer) {
-  // Selection and layer-structure records come as units; ruler records whole from the
-  // document's ruler commands.
-  if (undoDataType(cn) == uddtMask || undoDataType(cn) == uddtRuler || undoDataType(cn) == uddtComplex)
-    return false;
-  return pushGeneral(AObject, cn, n0, n1, nullptr, AUndoEditMode, ARedoEditMode, APointer);
-}
-
-bool CUndoMngrEx::pushUndo(CUndoHeld& AObject, udCmdName cn, intptr_t n0, intptr_t n1, const sBox& AUpdateBox,
-                           int32_t AUndoEditMode, int32_t ARedoEditMode, CUndoHeld& APointer) {
-  if (undoDataType(cn) == uddtComplex) return false;  // layer-structure records come as units
-  if (!pushGeneral(AObject, cn, n0, n1, &AUpdateBox, AUndoEditMode, ARedoEditMode, APointer)) return false;
-  if (CUndoData* top = undoList.getAt(0)) top->setBox(AUpdateBox);
-  return true;
-}
-
-bool CUndoMngrEx::pushGeneral(CUndoHeld& AObject, udCmdName cn, intptr_t n0, intptr_t n1,
-                              const sBox* AUpdateBox, int32_t AUndoEditMode, int32_t ARedoEditMode,
-                              CUndoHeld& APointer) {
-  if (!takesRecords()) return false;
-  try {
-    std::unique_ptr<CUndoData> rec;
-    switch (undoDataType(cn)) {
-      case uddtImage: {
-        CBlockVMTC* tc = AObject.as<CBlockVMTC>();
-        if (!tc || !AObject.owning()) return false;
-        const sBox box = AUpdateBox ? *AUpdateBox : sBox{0, 0, tc->Width(), tc->Height()};
-        // Room for the record first: once it holds the store, a list that could not take
-        // it would free the store the caller still counts as its own.
-        undoList.reserveTop();
-        rec = std::make_unique<CUndoData>(int32_t(n1));
-        // The store stays the caller's until its reduced levels are built.
-        std::unique_ptr<CBlockVMTC> owned(tc);
-        try {
-          rec->setImage(int32_t(n0), int32_t(n1), std::move(owned), box, cn,
-                        APointer.as<std::vector<std::unique_ptr<CBlockVMTC>>>());
-        } catch (...) {
-          (void)owned.release();
-          throw;
-        }
-        AObject.detach();
-        break;
-      }
-      case uddtCmd: {
-        if (!AUpdateBox || !ownerPaper) return false;
-        IUndoLayer* layer = ownerPaper->undoActiveLayer();
-        if (!layer) return false;
-        rec = std::make_unique<CUndoData>(layer->undoUniqueID());
-        rec->setCmd(layer->undoUniqueID(), *AUpdateBox, cn);
-        rec->dataObj = std::move(AObject);
-        break;
-      }
-      default:
-        // Value records come as units; layer-structure, selection-mask and ruler records
-        // are built by their own builders.
-        return false;
-    }
-    addBuiltRecord(std::move(rec), AUndoEditMode, AUndoEditMode);
-    (void)ARedoEditMode;
-    return true;
-  } catch (const std::bad_alloc&) {
-    notice().showWarning(shownText(kUndoOutOfMemoryText));
-    return false;
-  }
+  return pushRecord(nullptr, -1, cn, unit, AEditMode, AEditMode, box);
 }
 
 // ---------------------------------------------------------------- undo and redo
@@ -313,134 +209,10 @@ bool CUndoMngrEx::apply(bool redo, int32_t& idx, IUndoLayer* obj, sBox& box) {
   CUndoData* top = nullptr;
   if (!(redo ? getTopRedo(top) : getTopUndo(top))) return false;
   FLastEditMode = redo ? top->FRedoEditMode : top->FUndoEditMode;
-  // A record that cannot be applied is dropped.
-  auto drop = [&] {
-    redo ? popRedo() : popUndo();
-    return false;
-  };
   if (top->unit) return restoreUnit(redo, idx, obj, box);
-  switch (top->dataType) {
-    case uddtImage: {
-      if (!obj) return drop();
-      const auto levels = imageLevels(*obj);
-      const bool ok =
-          redo ? CUndoMngr::popRedo(VMTCLevels(levels), box) : CUndoMngr::popUndo(VMTCLevels(levels), box);
-      if (ok) obj->undoUpdatePreview();
-      return ok;
-    }
-    case uddtImageMask: {
-      if (!obj) return drop();
-      const auto levels = maskLevels(*obj);
-      const bool ok =
-          redo ? CUndoMngr::popRedo(VCHLevels(levels), box) : CUndoMngr::popUndo(VCHLevels(levels), box);
-      if (ok) obj->undoUpdateMaskPreview();
-      return ok;
-    }
-    case uddtAlpha: {
-      if (!obj || !obj->undoImage(0)) return drop();
-      const bool ok = restoreAlpha(redo, *obj, box);
-      if (ok) {
-        obj->undoUpdateMipmaps(&box);
-        obj->undoUpdatePreview();
-      }
-      return ok;
-    }
-    case uddtCmd:
-      return restoreCmd(redo, obj, box);
-    default:  // a layer-structure record holds its unit
-      return drop();
-  }
-}
-
-namespace {
-
-// Gives memory to every block of img that an alpha record puts its bytes into; false when
-// one cannot have it.
-bool holdAlphaBlocks(CBlockVMTC& img, const CUndoData& rec) {
-  const int32_t unit = img.BlockUnitSize();
-  if (unit <= 0) return false;
-  const int64_t x0 = std::max<int64_t>(rec.pos.x, 0), y0 = std::max<int64_t>(rec.pos.y, 0);
-  const int64_t x1 = std::min<int64_t>(int64_t(rec.pos.x) + rec.size.x, img.Width());
-  const int64_t y1 = std::min<int64_t>(int64_t(rec.pos.y) + rec.size.y, img.Height());
-  for (int64_t y = y0; y < y1; y = (y / unit + 1) * unit)
-    for (int64_t x = x0; x < x1; x = (x / unit + 1) * unit)
-      if (!img.seekPixelNC(int32_t(x), int32_t(y))) return false;
-  return true;
-}
-
-}  // namespace
-
-bool CUndoMngrEx::restoreAlpha(bool redo, IUndoLayer& layer, sBox& box) {
-  std::unique_ptr<CUndoData> rec;
-  if (!(redo ? takeRedoData(rec) : takeUndoData(rec))) return false;
-  rec->getBox(box);
-  CBlockVMTC& img = *layer.undoImage(0);
-  // The record of the state now, room for it on the other list and memory for every block
-  // the alpha goes into, all had before the layer changes: short of any, the step is refused
-  // with its record back where it was (the list just gave it up: no memory needed).
-  std::unique_ptr<CUndoData> now;
-  bool ready = false;
-  try {
-    (redo ? undoList : redoList).reserveTop();
-    now = std::make_unique<CUndoData>(rec->layerID);
-    sBox capture = box;
-    ready = now->setAlpha(rec->layerID, img, capture, rec->cmdName) && holdAlphaBlocks(img, *rec);
-  } catch (const std::bad_alloc&) {
-    ready = false;
-  }
-  if (!ready) {
-    img.shrinkMemory(false);
-    (redo ? redoList : undoList).addTop(std::move(rec));
-    return false;
-  }
-  now->layerIdx = rec->layerIdx;
-  now->FUndoEditMode = rec->FUndoEditMode;
-  now->FRedoEditMode = rec->FRedoEditMode;
-  rec->doAlpha(img);
-  rec.reset();
-  if (redo)
-    addUndoData(std::move(now));
-  else
-    addRedoData(std::move(now));
-  return true;
-}
-
-bool CUndoMngrEx::restoreCmd(bool redo, IUndoLayer* layer, sBox& box) {
-  CUndoData* top = nullptr;
-  if (!(redo ? getTopRedo(top) : getTopUndo(top))) return false;
-  // Room on the other list first: once the command has been applied, handing the record
-  // over must not fail, or the step would stand with its record lost.
-  try {
-    (redo ? undoList : redoList).reserveTop();
-  } catch (const std::bad_alloc&) {
-    return false;
-  }
-  std::unique_ptr<CUndoData> rec;
-  if (!(redo ? takeRedoData(rec) : takeUndoData(rec))) return false;
-  rec->getBox(box);
-  const int cn = rec->cmdName;
-  // The layer found by the record's identifier; the stored reference only when the
-  // caller has none. (The whole-canvas forms are units.) A command that could not be
-  // applied for want of memory left the layer as it was: the record goes back where it
-  // was (the list just gave it up: no memory needed), to be tried again.
-  if (cn >= udcnCmdFlipLR && cn <= udcnCmdNotAlpha) {
-    bool applied = false;
-    try {
-      applied = rec->doCmd(layer);
-    } catch (const std::bad_alloc&) {
-      // A flip that could not be taken back throws with its layer flipped: it stands.
-      applied = cn != udcnCmdNot && cn != udcnCmdNotAlpha;
-    }
-    if (!applied) {
-      (redo ? redoList : undoList).addTop(std::move(rec));
-      return false;
-    }
-  }
-  if (redo)
-    addUndoData(std::move(rec));
-  else
-    addRedoData(std::move(rec));
-  return true;
+  // A record without its unit cannot be applied: it is dropped.
+  redo ? popRedo() : popUndo();
+  return false;
 }
 
 bool CUndoMngrEx::restoreUnit(bool redo, int32_t& idx, IUndoLayer* layer, sBox& box) {

@@ -1,6 +1,6 @@
 // The document's undo manager: one per document. Every user edit leaves one
-// record in it through a push form chosen by the data kind of the edit's command;
-// undo and redo take the top record of one list, apply it and put it on top of
+// record in it, the typed unit of its command; undo and redo take the top record of
+// one list, let its unit trade its state with the document's and put it on top of
 // the other. Records name their layer by its unique identifier (the index is kept
 // beside it), so they find it whatever was inserted, removed or moved meanwhile.
 //
@@ -49,7 +49,9 @@ class CUndoMngrEx : public CUndoMngr {
   using CUndoMngr::popUndo;
 
   // ---- pushes (all refuse while undo is disabled) ----
-  // Image, layer-mask, alpha and pixel-command records over box of a layer.
+  // A record of box of a layer's pixels, as the command's row says: its image blocks
+  // (box widened in place to 32-pixel blocks), its mask's blocks (64) or its alpha (box
+  // clipped in place to the image).
   bool pushUndo(IUndoLayer* obj, sBox& box, udCmdName cn, int32_t AEditMode);
   // A record whose typed unit holds what the command changed; obj is the layer it names
   // (found again by its identifier) and box what a restore reports for records of
@@ -57,26 +59,18 @@ class CUndoMngrEx : public CUndoMngr {
   // while undo is disabled.
   bool pushUnit(IUndoLayer* obj, udCmdName cn, std::unique_ptr<IUndoUnit> unit, int32_t AEditMode,
                 const sBox& box = sBox{0, 0, 0, 0}, int32_t redoEditMode = -1);
+  // The same, leaving the unit with the caller when the push is refused (a unit that holds
+  // what the caller must have back then).
+  bool pushUnitOrKeep(IUndoLayer* obj, udCmdName cn, std::unique_ptr<IUndoUnit>& unit, int32_t AEditMode,
+                      const sBox& box);
   // The same for a command over the whole document: the record names no layer, so its
   // undo leaves the active layer as it finds it.
   bool pushDocumentUnit(udCmdName cn, std::unique_ptr<IUndoUnit> unit, int32_t AEditMode, const sBox& box);
-  // The general form. AObject and APointer are taken over only when the push
-  // succeeds (and then as the command's ownership rules say); a refused push
-  // leaves them with the caller. For uddtImage AObject holds a CBlockVMTC made with
-  // CUndoHeld::own. Value and selection records come as units (pushUnit); ruler
-  // record codes are refused: the ruler commands build their records whole.
-  bool pushUndo(CUndoHeld& AObject, udCmdName cn, intptr_t n0, intptr_t n1, int32_t AUndoEditMode,
-                int32_t ARedoEditMode, CUndoHeld& APointer);
   // Ends every push once its record is built: sets the edit modes, adds the record
   // within the limit, cuts the undo list to the limit plus the extension count
   // (not for selection-mask and ruler records) and empties the redo list. The
   // builders of layer-structure, selection-mask and ruler records finish here.
   void addBuiltRecord(std::unique_ptr<CUndoData> rec, int32_t undoMode, int32_t redoMode);
-  // The same with an update box, which becomes the new top record's box; this
-  // form also takes pixel-command records of the active layer (AObject: none, or
-  // for the commands with rulers the ruler list taken out of the document).
-  bool pushUndo(CUndoHeld& AObject, udCmdName cn, intptr_t n0, intptr_t n1, const sBox& AUpdateBox,
-                int32_t AUndoEditMode, int32_t ARedoEditMode, CUndoHeld& APointer);
 
   // Takes the top ruler record (undo or redo list), applies its unit to the owner's ruler
   // list and moves it to the other list; a record that cannot be applied is freed.
@@ -88,11 +82,9 @@ class CUndoMngrEx : public CUndoMngr {
   int32_t heavyCount(const CUndoList& list) const;
   void addWithinLimit(CUndoList& list, int32_t limit, std::unique_ptr<CUndoData> rec);
   void trimHeavy(CUndoList& list, int32_t limit);
-  bool pushGeneral(CUndoHeld& AObject, udCmdName cn, intptr_t n0, intptr_t n1, const sBox* AUpdateBox,
-                   int32_t AUndoEditMode, int32_t ARedoEditMode, CUndoHeld& APointer);
+  bool pushRecord(IUndoLayer* obj, int32_t id, udCmdName cn, std::unique_ptr<IUndoUnit>& unit, int32_t undoMode,
+                  int32_t redoMode, const sBox& box);
   bool apply(bool redo, int32_t& idx, IUndoLayer* obj, sBox& box);
-  bool restoreAlpha(bool redo, IUndoLayer& layer, sBox& box);
-  bool restoreCmd(bool redo, IUndoLayer* layer, sBox& box);
   bool restoreUnit(bool redo, int32_t& idx, IUndoLayer* layer, sBox& box);
 
   IUndoPaperHost* ownerPaper;

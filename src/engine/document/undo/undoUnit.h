@@ -4,6 +4,7 @@
 // layout and the code that reads it are written once.
 #pragma once
 #include <cstdint>
+#include <memory>
 
 #include "pixels/exUtils.h"
 
@@ -33,6 +34,11 @@ class IUndoUnit {
   virtual bool exchange(SUndoUnitTarget& t) = 0;
   // The memory the record holds beside itself (layers taken out of the document).
   virtual uint64_t memSize() const { return 0; }
+  // Whether the record counts against the undo limit as a record of image blocks does.
+  virtual bool holdsImage() const { return false; }
+  // A copy holding state of its own, for the layers' own histories that are copied with
+  // their layer; null for a record that is never copied.
+  virtual std::unique_ptr<IUndoUnit> clone() const { return nullptr; }
 };
 
 }  // namespace zv

@@ -31,22 +31,29 @@ SFilterUndo::SFilterUndo(int32_t index, int32_t id, std::unique_ptr<CBlockVMTC> 
 SFilterUndo::~SFilterUndo() = default;
 
 bool SFilterUndo::push(TPaper& paper) {
-  if (!pixels) return false;
-  CUndoHeld obj = CUndoHeld::own(pixels.get());
-  CUndoHeld lv = CUndoHeld::ref(levels);
-  bool pushed = false;
+  CUndoMngrEx* um = paper.getUndoMngr();
+  CLayerData* ld = paper.isIndexValid(layerIndex) ? paper.getLayerData(layerIndex) : nullptr;
+  if (!pixels || !um || !ld || ld->uniqueID != layerId || !um->takesRecords()) return false;
+  const sBox box{0, 0, pixels->Width(), pixels->Height()};
+  // The pixels stay here until the record holds them, and come back with the levels it
+  // took should the history refuse it.
+  std::unique_ptr<IUndoUnit> unit;
   try {
-    pushed = paper.pushUndo(obj, udcnImageFilter, layerIndex, layerId, lv);
-  } catch (...) {
-    obj.detach();  // the pixels stay here
-    throw;
-  }
-  if (!pushed) {
-    obj.detach();
+    unit = SLayerImageUndo::takeOver(pixels, levels);
+  } catch (const std::bad_alloc&) {
+    notice().showWarning(shownText(kUndoOutOfMemoryText));
     return false;
   }
-  (void)pixels.release();  // the record owns them now
-  return true;
+  auto giveBack = [&] { pixels = static_cast<SLayerImageUndo&>(*unit).giveBack(levels); };
+  bool pushed = false;
+  try {
+    pushed = um->pushUnitOrKeep(ld, udcnImageFilter, unit, int32_t(paper.EditMode()), box);
+  } catch (...) {
+    if (unit) giveBack();
+    throw;
+  }
+  if (!pushed && unit) giveBack();
+  return pushed;
 }
 
 namespace {

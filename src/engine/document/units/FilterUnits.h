@@ -30,8 +30,8 @@ struct SFilterInfo;
 struct SFltRecord;
 
 // What a filter step leaves in the undo history: the layer's pixels and reduced levels as
-// the filter found them. The history keeps them as the layer's block image record, whose
-// undo and redo trade these blocks with the layer's.
+// the filter found them, moved (not copied) into the layer's image record, whose undo and
+// redo trade these blocks with the layer's.
 struct SFilterUndo {
   int32_t layerIndex = -1;
   int32_t layerId = -1;

@@ -203,7 +203,7 @@ bool CLayerAlphaInvertUnit::run(SDocFacets& d, bool undo) const {
                     return recorded =
                                writeLayerPacket(d, kCode, SEvIndexPair{uint16_t(layer), uint16_t(layer)});
                   },
-                  [&] { return !undoKept(d) || (pushed = d.paper.UndoStock(layer, udcnCmdNotAlpha)); },
+                  [&] { return !undoKept(d) || (pushed = CLayerFlipUnit::pushUndo(d, layer, udcnCmdNotAlpha)); },
                   nothingToTakeBack))
     return false;
   // An inversion short of memory leaves the layer as it was: its record and event go, with
@@ -247,6 +247,37 @@ uint8_t CLayerFlipUnit::codeOf(udCmdName cn) {
   }
 }
 
+bool CLayerFlipUnit::pushUndo(SDocFacets& d, int32_t layer, udCmdName cn) {
+  if (!d.layers.chkIndex(layer)) return false;
+  CLayerData* ld = d.layers.getLayer(layer);
+  const sBox box = undorec::wholeBox(ld);
+  std::unique_ptr<Undo> u;
+  try {
+    u = std::make_unique<Undo>(cn, box);
+  } catch (const std::bad_alloc&) {
+    notice().showWarning(shownText(kUndoOutOfMemoryText));
+    return false;
+  }
+  return d.undo->pushUnit(ld, cn, std::move(u), int32_t(d.paper.EditMode()), box);
+}
+
+bool CLayerFlipUnit::Undo::exchange(SUndoUnitTarget& t) {
+  if (!t.layer) return false;
+  bool applied = false;
+  try {
+    applied = undoApplyLayerCmd(cn, *t.layer, &box);
+  } catch (const std::bad_alloc&) {
+    // A flip that could not be taken back throws with its layer flipped: it stands. An
+    // inversion that throws has left its layer as it was.
+    if (cn == udcnCmdNot || cn == udcnCmdNotAlpha) throw;
+    return true;
+  }
+  // Not applied for want of memory, the layer as it was: the record is kept to be tried
+  // again.
+  if (!applied) throw std::bad_alloc();
+  return true;
+}
+
 bool CLayerFlipUnit::run(SDocFacets& d, bool undo) const {
   if (!d.layers.chkIndex(layer)) return false;
   CLayerData* ld = d.layers.getLayer(layer);
@@ -273,7 +304,7 @@ bool CLayerFlipUnit::run(SDocFacets& d, bool undo) const {
                   [&] {
                     return !code || writeLayerPacket(d, code, SEvIndexPair{uint16_t(layer), uint16_t(layer)});
                   },
-                  [&] { return !undoKept(d) || d.paper.UndoStock(layer, cn); },
+                  [&] { return !undoKept(d) || pushUndo(d, layer, cn); },
                   [&] {
                     undoApplyLayerCmd(cn, *ld, nullptr);
                     d.paper.RefreshFlow(flow, layer, false, false);

@@ -1,8 +1,8 @@
 // Commands that change one layer's pixels, as units: clearing it, filling or inverting its
 // alpha, flipping, half-turning or inverting it (whole or through the selection), and
-// turning or scaling it into a rebuilt layer. The pixel commands keep the layer's image
-// records of the undo history (whole image, a box of it, or the command done again);
-// a rebuilt layer is traded with the one it replaced.
+// turning or scaling it into a rebuilt layer. The pixel commands keep the layer's pixel
+// records of the undo history (its image or alpha, whole or a box of it, or the command
+// done again); a rebuilt layer is traded with the one it replaced.
 #pragma once
 #include <cstdint>
 #include <memory>
@@ -73,6 +73,15 @@ struct CLayerFlipUnit {
   static SPlayOutcome play(TPaper& paper, const SPacketView& packet);
   // The packet of cn (kLayerFlipH … kLayerInvert); 0 for a command that writes none.
   static uint8_t codeOf(udCmdName cn);
+  // Pushes the record of cn over the whole of layer (at its index) into the history.
+  static bool pushUndo(SDocFacets& d, int32_t layer, udCmdName cn);
+  // The command over box of its layer, done again to undo and to redo it.
+  struct Undo final : IUndoUnit {
+    udCmdName cn;
+    sBox box;
+    Undo(udCmdName c, const sBox& b) : cn(c), box(b) {}
+    bool exchange(SUndoUnitTarget& t) override;
+  };
 };
 
 // The same inside a selection (eventLayerCmdEx): the changed pixels are laid through the
