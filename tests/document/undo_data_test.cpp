@@ -104,7 +104,8 @@ TEST(UndoData, SwappingTwiceRestoresBothSidesExactly) {
 
   ASSERT_TRUE(rec->exchange(t));
   EXPECT_EQ(snapshot(layer), after);
-  for (size_t k = 0; k < rec->blocks.levels.size(); ++k) EXPECT_EQ(pixels(*rec->blocks.levels[k]), saved[k]) << k;
+  for (size_t k = 0; k < rec->blocks.levels.size(); ++k)
+    EXPECT_EQ(pixels(*rec->blocks.levels[k]), saved[k]) << k;
   // Without its layer the record cannot be applied.
   SUndoUnitTarget none{nullptr, nullptr, nullptr};
   EXPECT_FALSE(rec->exchange(none));
@@ -181,7 +182,8 @@ TEST(UndoData, TakenOverImageGetsFourReducedLevels) {
 // back returns the very stores it took.
 TEST(UndoData, TakenOverLevelsAreMovedAndComeBackWhole) {
   std::vector<std::unique_ptr<CBlockVMTC>> reduced;
-  for (int32_t k = 1; k < kUndoLevelCount; ++k) reduced.push_back(std::make_unique<CBlockVMTC>(64 >> k, 64 >> k, 32 >> k));
+  for (int32_t k = 1; k < kUndoLevelCount; ++k)
+    reduced.push_back(std::make_unique<CBlockVMTC>(64 >> k, 64 >> k, 32 >> k));
   const std::vector<CBlockVMTC*> stores = levelPointers(reduced);
   auto tc = std::make_unique<CBlockVMTC>(64, 64);
   CBlockVMTC* level0 = tc.get();

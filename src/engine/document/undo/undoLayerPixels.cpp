@@ -64,8 +64,8 @@ std::unique_ptr<Store> copyLevel(Store& src) {
 // Hands fn(live level, held level, at, box) each level both have, the box and the place
 // halved from level to level; the result of level 0, or false when a level's was.
 template <class Store, class F>
-bool forLevels(std::vector<std::unique_ptr<Store>>& mine, std::span<Store* const> live, TPoint pos, bool needAll,
-               F fn) {
+bool forLevels(std::vector<std::unique_ptr<Store>>& mine, std::span<Store* const> live, TPoint pos,
+               bool needAll, F fn) {
   if (mine.empty() || !mine[0]) return false;
   sBox box{0, 0, mine[0]->Width(), mine[0]->Height()};
   // Whole blocks, so that the halved boxes still reach a reduced level's last column and
@@ -125,7 +125,8 @@ template <class Store>
 void SLevelBlocks<Store>::trade(std::span<Store* const> live) {
   // Readied, the exchange cannot fail: false only for a box that misses the layer, with
   // nothing to trade.
-  forLevels(levels, live, pos, false, [](Store& l, Store& m, sPos at, sBox b) { return l.SwapImage(&m, &at, &b); });
+  forLevels(levels, live, pos, false,
+            [](Store& l, Store& m, sPos at, sBox b) { return l.SwapImage(&m, &at, &b); });
 }
 
 template <class Store>
@@ -171,15 +172,16 @@ std::unique_ptr<SLayerImageUndo> SLayerImageUndo::copyOf(VMTCLevels live, sBox& 
   return u;
 }
 
-std::unique_ptr<SLayerImageUndo> SLayerImageUndo::takeOver(std::unique_ptr<CBlockVMTC>& tc,
-                                                           std::vector<std::unique_ptr<CBlockVMTC>>* reduced) {
+std::unique_ptr<SLayerImageUndo> SLayerImageUndo::takeOver(
+    std::unique_ptr<CBlockVMTC>& tc, std::vector<std::unique_ptr<CBlockVMTC>>* reduced) {
   static_assert(kUndoLevelCount == kLayerLevels);
   auto u = std::make_unique<SLayerImageUndo>();
   std::vector<std::unique_ptr<CBlockVMTC>>& levels = u->blocks.levels;
   levels.reserve(kUndoLevelCount);
   levels.emplace_back();  // tc's place: it stays the caller's until the levels are built
-  const bool takeReduced = reduced && reduced->size() == size_t(kUndoLevelCount - 1) &&
-                           std::all_of(reduced->begin(), reduced->end(), [](const auto& r) { return r != nullptr; });
+  const bool takeReduced =
+      reduced && reduced->size() == size_t(kUndoLevelCount - 1) &&
+      std::all_of(reduced->begin(), reduced->end(), [](const auto& r) { return r != nullptr; });
   if (takeReduced) {
     // Taken over, not copied: they are the caller's copies, made for this record.
     for (auto& r : *reduced) levels.push_back(std::move(r));

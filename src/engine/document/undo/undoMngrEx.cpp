@@ -180,8 +180,8 @@ bool CUndoMngrEx::pushRecord(IUndoLayer* obj, int32_t id, udCmdName cn, std::uni
 bool CUndoMngrEx::pushUnit(IUndoLayer* obj, udCmdName cn, std::unique_ptr<IUndoUnit> unit, int32_t AEditMode,
                            const sBox& box, int32_t redoEditMode) {
   if (!obj) return false;
-  return pushRecord(obj, obj->undoUniqueID(), cn, unit, AEditMode, redoEditMode < 0 ? AEditMode : redoEditMode,
-                    box);
+  const int32_t redoMode = redoEditMode < 0 ? AEditMode : redoEditMode;
+  return pushRecord(obj, obj->undoUniqueID(), cn, unit, AEditMode, redoMode, box);
 }
 
 bool CUndoMngrEx::pushUnitOrKeep(IUndoLayer* obj, udCmdName cn, std::unique_ptr<IUndoUnit>& unit,

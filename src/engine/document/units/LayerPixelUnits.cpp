@@ -203,7 +203,9 @@ bool CLayerAlphaInvertUnit::run(SDocFacets& d, bool undo) const {
                     return recorded =
                                writeLayerPacket(d, kCode, SEvIndexPair{uint16_t(layer), uint16_t(layer)});
                   },
-                  [&] { return !undoKept(d) || (pushed = CLayerFlipUnit::pushUndo(d, layer, udcnCmdNotAlpha)); },
+                  [&] {
+                    return !undoKept(d) || (pushed = CLayerFlipUnit::pushUndo(d, layer, udcnCmdNotAlpha));
+                  },
                   nothingToTakeBack))
     return false;
   // An inversion short of memory leaves the layer as it was: its record and event go, with
