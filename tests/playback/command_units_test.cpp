@@ -841,29 +841,47 @@ const std::map<std::pair<uint8_t, uint8_t>, Scenario>& scenarios() {
   return s;
 }
 
+// Heads the player reads without a record: a stroke's begin on the active layer, and the
+// brush value that holds none. The catalogue has no length for them.
+bool headOnly(int g, int c) {
+  return (isStrokeBeginGroup(uint8_t(g)) && c == kStrokeBeginActiveCode) ||
+         (g == kGroupStatus && c == kStBrush6Unused168);
+}
+bool pointGroup(int g) {
+  return g == kGroupPoints || g == kGroupLastPoints;
+}
+
 }  // namespace
 
 TEST(CommandUnits, EveryRowIsACataloguedPacketWithItsUnitsLayout) {
   ASSERT_FALSE(commandUnits().empty());
   for (const SCommandUnit& u : commandUnits()) {
-    SCOPED_TRACE(std::string(u.name) + " " + std::to_string(u.group) + "," + std::to_string(u.code));
-    SPacketRule rule;
-    EXPECT_TRUE(getPacketRule(u.group, u.code, rule));
-    // The layout is the fixed part: a record of it alone (no name) is whole.
-    const std::vector<uint8_t> zeros(u.layoutSize, 0);
-    EXPECT_EQ(packetLengthFromFields(u.group, u.code, zeros.data(), zeros.size()), int64_t(u.layoutSize));
-    EXPECT_EQ(findCommandUnit(u.group, u.code), &u);
     EXPECT_NE(u.play, nullptr);
+    EXPECT_NE(u.unit, nullptr);
+    for (int c = u.code; c <= u.lastCode; ++c) {
+      SCOPED_TRACE(std::string(u.name) + " " + std::to_string(u.group) + "," + std::to_string(c));
+      EXPECT_EQ(findCommandUnit(u.group, uint8_t(c)), &u);
+      SPacketRule rule;
+      if (headOnly(u.group, c)) {
+        EXPECT_FALSE(getPacketRule(u.group, uint8_t(c), rule));
+        continue;
+      }
+      EXPECT_TRUE(getPacketRule(u.group, uint8_t(c), rule));
+      // The layout is the fixed part: a record of it alone (no name) is whole. A points
+      // packet holds as many points as its code says.
+      const uint32_t fixed = pointGroup(u.group) ? uint32_t(c) * u.layoutSize : u.layoutSize;
+      const std::vector<uint8_t> zeros(fixed, 0);
+      EXPECT_EQ(packetLengthFromFields(u.group, uint8_t(c), zeros.data(), zeros.size()), int64_t(fixed));
+    }
   }
 }
 
 // The command table against the statistics codes the event list counts packets by. A
 // unit's packet counts as a code, but for those listed: the statistics have no code for
-// them. A declared command packet is one a unit holds, but for the frame of every event,
-// which the player reads itself. The point packets count as strokes and the filters by their
-// filter table row, so a row in their groups of the statistics table would never be read;
-// status records count as nothing (their table is walked against the enable members in
-// the status table's test).
+// them. The records the player takes itself (status, strokes, information, the frame)
+// count as the packets' groups say and are walked in their own tests. Every declared
+// command packet has its row. The point packets count as strokes and the filters by their
+// filter table row, so a row in their groups of the statistics table would never be read.
 TEST(CommandUnits, EveryUnitsPacketCountsAsAStatisticsCodeAndEveryCountedPacketIsAUnits) {
   using Packet = std::pair<int, int>;
   const std::set<Packet> uncounted = {
@@ -891,11 +909,11 @@ TEST(CommandUnits, EveryUnitsPacketCountsAsAStatisticsCodeAndEveryCountedPacketI
       {kGroupSelect, kSelFromLayerMask},
       {kGroupRuler, kRulerDuplicate},
   };
-  const std::set<Packet> frames = {{kGroupDocument, kDocBegin}, {kGroupDocument, kDocEnd}};
   const std::set<int> countedElsewhere = {kGroupPoints,  kGroupLastPoints, kGroupFilter0,    kGroupFilter2,
                                           kGroupFilter4, kGroupFilter6,    kGroupFilterBlock};
   std::set<Packet> listedUnits;
   for (const SCommandUnit& u : commandUnits()) {
+    if (u.unit == &unitTag<IUnitPlayer>) continue;
     SCOPED_TRACE(std::string(u.name) + " " + std::to_string(u.group) + "," + std::to_string(u.code));
     const bool listed = uncounted.count({u.group, u.code}) != 0;
     if (listed) listedUnits.insert({u.group, u.code});
@@ -910,66 +928,38 @@ TEST(CommandUnits, EveryUnitsPacketCountsAsAStatisticsCodeAndEveryCountedPacketI
                  std::to_string(r.code));
     EXPECT_EQ(PacketToStatCode(r.group, r.code), r.stat);
     EXPECT_EQ(countedElsewhere.count(r.group), 0u) << "a row that is never read";
-    EXPECT_EQ(findCommandUnit(r.group, r.code) != nullptr, frames.count({r.group, r.code}) == 0);
+    EXPECT_NE(findCommandUnit(r.group, r.code), nullptr);
   }
-  for (const CEventPlayer::SStatusRow& row : CEventPlayer::statusRows())
-    EXPECT_EQ(PacketToStatCode(kGroupStatus, row.code), ecNop) << row.name;
+  for (const SCommandUnit& u : commandUnits())
+    if (u.group == kGroupStatus) { EXPECT_EQ(PacketToStatCode(kGroupStatus, u.code), ecNop) << u.name; }
 }
 
-// The other way round: every packet the recorder may write and the player reads in a
-// command group plays from a row of the table, so a row left out is caught here and not
-// only when a recording holding it is played. The catalogue knows every code of a
-// filter group: their rows are those of the filter table (walked below). Packets of the
-// other groups play from their own tables (status, strokes and points) and have no row.
-TEST(CommandUnits, EveryCataloguedCommandPacketHasARow) {
-  constexpr uint8_t commandGroups[] = {kGroupDocument, kGroupLayer,     kGroupLayerGroup, kGroupFill,
-                                       kGroupLayerSet, kGroupLayerMask, kGroupSelect,     kGroupPaste,
-                                       kGroupChannel,  kGroupRuler};
-  constexpr uint8_t filterGroups[] = {kGroupFilter0, kGroupFilter2, kGroupFilter4, kGroupFilter6,
-                                      kGroupFilterBlock};
-  constexpr uint8_t ownTableGroups[] = {
-      kGroupStatus,    kGroupInfo,     kGroupStrokeZV0, kGroupPoints,    kGroupLastPoints,
-      kGroupShapeZV0,  kGroupStrokeZV1, kGroupShapeZV1, kGroupStrokeZV2, kGroupShapeZV2,
-      kGroupStrokeZV4, kGroupShapeZV4, kGroupStrokeZV5, kGroupShapeZV5,  kGroupStrokeZV6,
-      kGroupShapeZV6};
-  const auto in = [](const auto& list, int g) {
-    return std::find(std::begin(list), std::end(list), g) != std::end(list);
-  };
-  int walked = 0;
+// The other way round: every packet the recorder may write and the player reads plays
+// from a row of the table, so a row left out is caught here and not only when a recording
+// holding it is played; a row the catalogue does not know would never be read. The
+// exceptions: heads without a record, and the pattern that ends a layer-properties event
+// (that unit reads it).
+TEST(CommandUnits, EveryCataloguedPacketHasARow) {
+  size_t walked = 0;
   for (int g = 0; g < 256; ++g) {
     for (int c = 0; c < 256; ++c) {
       SPacketRule rule;
       const bool known = getPacketRule(uint8_t(g), uint8_t(c), rule);
       const SCommandUnit* u = findCommandUnit(uint8_t(g), uint8_t(c));
       SCOPED_TRACE(std::to_string(g) + "," + std::to_string(c));
-      if (in(filterGroups, g)) {
-        // A block packet's length is in its head: the catalogue knows every code of it.
-        if (g == kGroupFilterBlock) {
-          EXPECT_TRUE(known);
-        } else {
-          EXPECT_EQ(u != nullptr, known)
-              << (known ? "a catalogued filter packet without a row" : "a row the catalogue does not know");
-        }
-        walked += u != nullptr;
-      } else if (in(commandGroups, g)) {
-        // The document's begin and end markers frame a recording; they are no command.
-        if (g == kGroupDocument && (c == kCodeBegin || c == kCodeEnd)) {
-          EXPECT_TRUE(known);
-          EXPECT_EQ(u, nullptr);
-          continue;
-        }
-        EXPECT_EQ(u != nullptr, known)
-            << (known ? "a catalogued command packet without a row" : "a row the catalogue does not know");
-        walked += known;
+      if (headOnly(g, c)) {
+        EXPECT_NE(u, nullptr) << "a head without a record that nothing plays";
+      } else if (g == kGroupStatus && c == kStLayerPattern) {
+        EXPECT_TRUE(known);
+        EXPECT_EQ(u, nullptr);
       } else {
-        EXPECT_EQ(u, nullptr) << "a row outside the command groups";
-        if (!in(ownTableGroups, g)) {
-          EXPECT_FALSE(known) << "a catalogued group that nothing plays";
-        }
+        EXPECT_EQ(u != nullptr, known)
+            << (known ? "a catalogued packet without a row" : "a row the catalogue does not know");
       }
+      walked += u != nullptr && u->code == c;
     }
   }
-  EXPECT_EQ(size_t(walked), commandUnits().size());
+  EXPECT_EQ(walked, commandUnits().size());
 }
 
 // Each unit's command writes the packet the table maps to it, replays from the
@@ -995,6 +985,8 @@ TEST(CommandUnits, EachCommandRecordsItsRowsPacketReplaysAndUndoesInStep) {
       continue;
     // The ruler commands change no layer: their own table test (ruler_units_test.cpp).
     if (u.group == kGroupRuler) continue;
+    // The records the player takes itself are no commands (status_table_test.cpp).
+    if (u.unit == &unitTag<IUnitPlayer>) continue;
     // The filters run on a picture of their own: below.
     if (u.group >= kGroupFilter0 && u.group <= kGroupFilterBlock) continue;
     // A new document keeps no undo record (paper_create_units_test.cpp).
@@ -1038,24 +1030,24 @@ TEST(CommandUnits, EachCommandRecordsItsRowsPacketReplaysAndUndoesInStep) {
 namespace {
 
 // The unit that plays a row's record, and the group it travels in.
-std::pair<uint8_t, TUnitPlay> filterUnitOf(const SFilterInfo& f) {
+std::pair<uint8_t, const void*> filterUnitOf(const SFilterInfo& f) {
   switch (f.record) {
     case eFltRecord::none:
-      return {kGroupFilter0, &CFilterParamsUnit<0>::play};
+      return {kGroupFilter0, &unitTag<CFilterParamsUnit<0>>};
     case eFltRecord::obj2:
-      return {kGroupFilter2, &CFilterParamsUnit<2>::play};
+      return {kGroupFilter2, &unitTag<CFilterParamsUnit<2>>};
     case eFltRecord::obj4:
-      return {kGroupFilter4, &CFilterParamsUnit<4>::play};
+      return {kGroupFilter4, &unitTag<CFilterParamsUnit<4>>};
     case eFltRecord::obj6:
-      return {kGroupFilter6, &CFilterParamsUnit<6>::play};
+      return {kGroupFilter6, &unitTag<CFilterParamsUnit<6>>};
     case eFltRecord::light:
-      return {kGroupFilterBlock, &CFilterLightingUnit::play};
+      return {kGroupFilterBlock, &unitTag<CFilterLightingUnit>};
     case eFltRecord::floor:
-      return {kGroupFilterBlock, &CFilterFloorUnit::play};
+      return {kGroupFilterBlock, &unitTag<CFilterFloorUnit>};
     case eFltRecord::block:
-      if (f.replay.form == eFltReplayForm::customWeights) return {kGroupFilterBlock, &CFilterCustomUnit::play};
+      if (f.replay.form == eFltReplayForm::customWeights) return {kGroupFilterBlock, &unitTag<CFilterCustomUnit>};
       if (f.replay.form == eFltReplayForm::gradientRecord)
-        return {kGroupFilterBlock, &CFilterGradientMapUnit::play};
+        return {kGroupFilterBlock, &unitTag<CFilterGradientMapUnit>};
       break;
   }
   return {0, nullptr};
@@ -1097,17 +1089,18 @@ TEST(CommandUnits, EachFilterCodeHasTheRowOfItsRecordsFormAndNoOther) {
     const SFilterInfo* f = findFilterByCode(uint8_t(c));
     if (!f) continue;
     SCOPED_TRACE(std::string(f->name) + " " + std::to_string(c));
-    const auto [group, play] = filterUnitOf(*f);
-    ASSERT_NE(play, nullptr) << "a record form without a unit";
+    const auto [group, unit] = filterUnitOf(*f);
+    ASSERT_NE(unit, nullptr) << "a record form without a unit";
     const SCommandUnit* u = findCommandUnit(group, uint8_t(c));
     ASSERT_NE(u, nullptr);
-    EXPECT_EQ(u->play, play);
+    EXPECT_EQ(u->unit, unit);
     expected.insert({group, c});
   }
   for (const SFilterInfo& f : filterTable())
     EXPECT_EQ(expected.count({int(filterUnitOf(f).first), int(f.code)}), 1u) << f.name;
+  // A block filter's code without a filter is read and refused by the player.
   for (const SCommandUnit& u : commandUnits())
-    if (isFilterGroup(u.group)) {
+    if (isFilterGroup(u.group) && u.unit != &unitTag<IUnitPlayer>) {
       EXPECT_EQ(expected.count({u.group, u.code}), 1u) << "a filter row no filter has: " << int(u.group) << ","
                                                        << int(u.code);
     }
@@ -1123,7 +1116,7 @@ TEST(CommandUnits, EachFilterRecordsItsRowsPacketReplaysAndUndoesInStep) {
     return std::any_of(filterTable().begin(), filterTable().end(), [&](const SFilterInfo& r) { return &r == f; });
   };
   for (const SCommandUnit& u : commandUnits()) {
-    if (!isFilterGroup(u.group)) continue;
+    if (!isFilterGroup(u.group) || u.unit == &unitTag<IUnitPlayer>) continue;
     const SFilterInfo* f = findFilterByCode(u.code);
     ASSERT_NE(f, nullptr);
     // Recorded under the code they grew into (FilterReplay's tests replay them).

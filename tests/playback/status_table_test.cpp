@@ -1,7 +1,7 @@
-// The status table against the codes: every row is found by its code, in code order and
-// each code once; every status code the recorder writes has a row, or is a brush value
-// (played through the brush's field table) or the pattern that ends a layer-property
-// event (read by that event's unit).
+// The status records' rows of the command table against the codes: every status code the
+// code list names and the recorder writes plays from a row of its own, or is the pattern
+// that ends a layer-property event (read by that event's unit); a stroke recorded at each
+// paint level writes only packets that have rows, its begin's row playing its level.
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -18,11 +18,11 @@
 #include "events/evnt.h"
 #include "events/packetCodes.h"
 #include "playback/evntPlayer.h"
+#include "../events/FakeEventSource.h"
 
 namespace zvt_playback_status_table_test {
 
 using namespace zv;
-using Row = CEventPlayer::SStatusRow;
 
 namespace {
 
@@ -46,12 +46,12 @@ std::map<std::string, int> statusCodeNames() {
 }
 
 // The status codes named in the recorder's writers: the recorder itself and the command
-// units that write status records with their commands.
+// units that write status records with their commands (not the table, which names them all).
 std::set<std::string> namesTheRecorderWrites() {
   std::set<std::string> used;
   std::vector<std::filesystem::path> files{kSourceRoot / "events" / "evntRecorder.cpp"};
   for (const auto& e : std::filesystem::recursive_directory_iterator(kSourceRoot / "document"))
-    if (e.path().extension() == ".cpp") files.push_back(e.path());
+    if (e.path().extension() == ".cpp" && e.path().filename() != "CommandUnitTable.cpp") files.push_back(e.path());
   const std::regex name(R"(\bkSt[A-Z][A-Za-z0-9]*\b)");
   for (const auto& f : files) {
     const std::string text = textOf(f);
@@ -61,32 +61,12 @@ std::set<std::string> namesTheRecorderWrites() {
   return used;
 }
 
-bool brushValue(int code) {
-  return code >= kStBrush6Mode && code <= kStBrush6Last;
+// The row a status code plays from; null without one.
+const SCommandUnit* statusRow(int code) {
+  return findCommandUnit(kGroupStatus, uint8_t(code));
 }
 
 }  // namespace
-
-TEST(StatusTable, EveryRowIsFoundByItsCodeInCodeOrderOnce) {
-  const auto rows = CEventPlayer::statusRows();
-  ASSERT_FALSE(rows.empty());
-  std::set<int> codes;
-  for (size_t i = 0; i < rows.size(); ++i) {
-    const Row& row = rows[i];
-    SCOPED_TRACE(std::string(row.name ? row.name : "(no name)") + " " + std::to_string(row.code));
-    EXPECT_TRUE(row.name && *row.name);
-    EXPECT_NE(row.play, nullptr);
-    EXPECT_EQ(CEventPlayer::findStatusRow(row.code), &row);
-    if (i > 0) { EXPECT_LT(rows[i - 1].code, row.code); }
-    EXPECT_TRUE(codes.insert(row.code).second) << "a code twice";
-    // The brush values are played before the table is asked: a row there would never play.
-    EXPECT_FALSE(brushValue(row.code));
-    // A status record no unit of the command table holds: the table would take it first.
-    EXPECT_EQ(findCommandUnit(kGroupStatus, row.code), nullptr);
-  }
-  for (int c = 0; c < 256; ++c)
-    if (!codes.count(c)) { EXPECT_EQ(CEventPlayer::findStatusRow(uint8_t(c)), nullptr) << c; }
-}
 
 TEST(StatusTable, EveryRowIsANamedStatusCodeAndEveryNamedCodeIsPlayed) {
   const auto names = statusCodeNames();
@@ -94,10 +74,16 @@ TEST(StatusTable, EveryRowIsANamedStatusCodeAndEveryNamedCodeIsPlayed) {
   std::set<int> named;
   for (const auto& [name, code] : names) {
     named.insert(code);
-    if (brushValue(code) || code == kStLayerPattern) continue;
-    EXPECT_NE(CEventPlayer::findStatusRow(uint8_t(code)), nullptr) << name << " has no row";
+    // 159 lies in the brush values' run but is no record.
+    if (code == kStLayerPattern || code == kStBrush6Unused159) {
+      EXPECT_EQ(statusRow(code), nullptr) << name;
+      continue;
+    }
+    EXPECT_NE(statusRow(code), nullptr) << name << " has no row";
   }
-  for (const Row& row : CEventPlayer::statusRows()) EXPECT_TRUE(named.count(row.code)) << row.name;
+  // The runs of brush values are the brush's field codes (below).
+  for (const SCommandUnit& u : commandUnits())
+    if (u.group == kGroupStatus && u.code == u.lastCode) { EXPECT_TRUE(named.count(u.code)) << u.name; }
 }
 
 TEST(StatusTable, EveryCodeTheRecorderWritesHasARow) {
@@ -109,35 +95,77 @@ TEST(StatusTable, EveryCodeTheRecorderWritesHasARow) {
     const auto it = names.find(name);
     ASSERT_NE(it, names.end()) << "not in the code list";
     const int code = it->second;
-    if (brushValue(code)) continue;
     if (code == kStLayerPattern) {
       // It ends a layer-property event and is read by that event's unit.
       EXPECT_NE(findCommandUnit(kGroupLayer, kLayerProperties), nullptr);
       continue;
     }
-    EXPECT_NE(CEventPlayer::findStatusRow(uint8_t(code)), nullptr);
+    EXPECT_NE(statusRow(code), nullptr);
   }
-  // The brush values the recorder writes by the brush's field codes lie in their range.
+  // The brush values the recorder writes by the brush's field codes each have a row.
   const SBrushFieldInfo* fields = brushFieldTable();
   for (int i = 0; i < bptCount; ++i)
-    if (fields[i].eventCode != 0) { EXPECT_TRUE(brushValue(fields[i].eventCode)) << fields[i].name; }
+    if (fields[i].eventCode != 0) { EXPECT_NE(statusRow(fields[i].eventCode), nullptr) << fields[i].name; }
 }
 
 // The enable members (kept below the player, for the recorder's sake) against the status
-// table: a status record the player takes has a member, or says it has none; a code with
-// a member is one the player takes, by a row or by the brush's field table, or the
-// pattern a layer-property unit reads.
+// rows: a status record with a row has a member, or says it has none; a code with a
+// member has a row, or is the pattern a layer-property unit reads.
 TEST(StatusTable, EveryRowHasAnEnableMemberAndEveryMemberIsPlayed) {
-  for (const Row& row : CEventPlayer::statusRows())
-    EXPECT_NE(statusMemberOfCode(row.code), kUnknownStatus) << row.name << " has no member row";
+  for (const SCommandUnit& u : commandUnits()) {
+    if (u.group != kGroupStatus) continue;
+    for (int c = u.code; c <= u.lastCode; ++c)
+      EXPECT_NE(statusMemberOfCode(uint8_t(c)), kUnknownStatus) << u.name << " " << c << " has no member row";
+  }
   const auto members = statusMemberRows();
   ASSERT_FALSE(members.empty());
   for (const SStatusMemberRow& m : members) {
     SCOPED_TRACE("status code " + std::to_string(m.code));
     EXPECT_EQ(statusMemberOfCode(m.code), m.member);
-    if (brushValue(m.code) || m.code == kStLayerPattern) continue;
-    EXPECT_NE(CEventPlayer::findStatusRow(m.code), nullptr)
-        << "a member for a record the player does not take";
+    if (m.code == kStLayerPattern) continue;
+    EXPECT_NE(statusRow(m.code), nullptr) << "a member for a record the player does not take";
+  }
+}
+
+// A stroke and a shape at every paint level the recorder writes, with a tone, a gradient
+// in force, from the recording's begin to its end: each packet written has its row, and the
+// begin's row plays the level and form it was recorded at.
+TEST(StatusTable, EveryPacketARecordedStrokeWritesHasARowOfItsLevel) {
+  const std::pair<ePaintLevel, uint16_t> levels[] = {
+      {PAINT_LEVEL_zV2, 2}, {PAINT_LEVEL_zV4, 4}, {PAINT_LEVEL_zV5, 5}, {PAINT_LEVEL_zV6, 6}};
+  for (const auto& [level, number] : levels) {
+    for (const bool shape : {false, true}) {
+      SCOPED_TRACE("level " + std::to_string(number) + (shape ? " shape" : " stroke"));
+      zvtest::FakeEventSource src;
+      src.level = level;
+      src.shape = shape;
+      src.tone = src.grad = true;
+      CEventRecorder rec{nullptr};
+      ASSERT_TRUE(rec.startRecording(&src, 8, 8));
+      ASSERT_TRUE(rec.pushEventBegin());
+      ASSERT_TRUE(rec.pushEventStrokeBegin(0, 0, 0.5f));
+      for (int i = 1; i < 20; ++i) ASSERT_TRUE(rec.pushEventStrokeAdd(float(i), float(i), 0.5f));
+      ASSERT_TRUE(rec.pushEventStrokeEnd());
+      ASSERT_TRUE(rec.pushEventFin());
+      const auto packets = zvtest::walk(rec);
+      ASSERT_FALSE(packets.empty());
+      int begins = 0, points = 0;
+      for (const zvtest::WalkedPacket& w : packets) {
+        const SCommandUnit* u = findCommandUnit(w.group, w.code);
+        ASSERT_NE(u, nullptr) << int(w.group) << "," << int(w.code);
+        if (isStrokeBeginGroup(w.group)) {
+          ++begins;
+          EXPECT_EQ(u->form, number | (shape ? IUnitPlayer::kStrokeShape : 0));
+        }
+        if (w.group == kGroupPoints || w.group == kGroupLastPoints) {
+          ++points;
+          EXPECT_EQ(u->form, w.group == kGroupLastPoints ? 1 : 0);
+        }
+      }
+      EXPECT_EQ(begins, 1);
+      EXPECT_EQ(points, 2);
+      EXPECT_EQ(zvtest::heads({packets.back()}), "2,255 ");
+    }
   }
 }
 

@@ -18,7 +18,20 @@ struct SPacketView {
 
   size_t size() const { return b.size(); }
   bool has(size_t off, size_t n) const { return off <= b.size() && n <= b.size() - off; }
+  uint8_t u8(size_t o) const { return has(o, 1) ? b[o] : 0; }
   uint16_t u16(size_t o) const { return has(o, 2) ? uint16_t(b[o] | b[o + 1] << 8) : 0; }
+  uint32_t u32(size_t o) const {
+    return has(o, 4) ? uint32_t(b[o]) | uint32_t(b[o + 1]) << 8 | uint32_t(b[o + 2]) << 16 | uint32_t(b[o + 3]) << 24
+                     : 0;
+  }
+  int32_t i32(size_t o) const { return int32_t(u32(o)); }
+  float f32(size_t o) const {
+    const uint32_t v = u32(o);
+    float f;
+    std::memcpy(&f, &v, 4);
+    return f;
+  }
+  const uint8_t* at(size_t o) const { return b.data() + o; }
   // The layout S (events/packetLayouts.h) at off. The packet's length rule makes a
   // record at least as long as its layout; bytes past a shorter one read as zero.
   template <typename S>

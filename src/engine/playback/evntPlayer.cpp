@@ -50,20 +50,6 @@ const char* GetEventLoadErrorText(int code) {
   return shownText(code >= 0 && code < n ? kStartTexts[code] : kStartTexts[1]);
 }
 
-// ---- records ---------------------------------------------------------------------------------
-
-uint32_t CEventPlayer::TRec::u32(size_t o) const {
-  if (!has(o, 4)) return 0;
-  return uint32_t(b[o]) | uint32_t(b[o + 1]) << 8 | uint32_t(b[o + 2]) << 16 | uint32_t(b[o + 3]) << 24;
-}
-
-float CEventPlayer::TRec::f32(size_t o) const {
-  const uint32_t v = u32(o);
-  float f;
-  std::memcpy(&f, &v, 4);
-  return f;
-}
-
 // ---- life cycle ------------------------------------------------------------------------------
 
 CEventPlayer::CEventPlayer(TPaper* paper, uint32_t mlen, uint32_t usz) : CEventMngr(paper, mlen, usz) {}
@@ -313,11 +299,11 @@ bool CEventPlayer::readRecord(SEventHdr h, TRec& r) {
   return true;
 }
 
-bool CEventPlayer::playUnit(const SCommandUnit& u, const TRec& r) {
+bool CEventPlayer::playUnit(const SCommandUnit& u, const SPacketView& r) {
   m_unitRec = &r;
   SPlayOutcome o;
   try {
-    o = u.play(*paper(), r.view());
+    o = u.play(*paper(), r, u.form);
   } catch (...) {
     m_unitRec = nullptr;
     throw;
@@ -352,65 +338,23 @@ bool CEventPlayer::layerPatternAfter(std::shared_ptr<const CPat8>& pattern) {
   return m_unitRec && playToneAfterLayerProperty(*m_unitRec, pattern);
 }
 
-bool CEventPlayer::dispatch(const TRec& r) {
+bool CEventPlayer::dispatch(const SPacketView& r) {
   try {
-    // Every command packet is a unit; a code the table does not hold is unknown.
+    // Every packet plays from its row of the command table; a code no row holds is unknown.
     if (const SCommandUnit* u = findCommandUnit(r.head.group, r.head.code)) return playUnit(*u, r);
-    switch (r.head.group) {
-      case kGroupStatus:
-        return playStatus(r);
-      case kGroupInfo:
-        return playInfo(r);
-      case kGroupDocument:
-        return playDocument(r);
-      case kGroupStrokeZV0:
-        return playStrokeBegin(r, 0, false);
-      case kGroupStrokeZV1:
-        return playStrokeBegin(r, 1, false);
-      case kGroupStrokeZV2:
-        return playStrokeBegin(r, 2, false);
-      case kGroupStrokeZV4:
-        return playStrokeBegin(r, 4, false);
-      case kGroupStrokeZV5:
-        return playStrokeBegin(r, 5, false);
-      case kGroupStrokeZV6:
-        return playStrokeBegin(r, 6, false);
-      case kGroupShapeZV0:
-        return playStrokeBegin(r, 0, true);
-      case kGroupShapeZV1:
-        return playStrokeBegin(r, 1, true);
-      case kGroupShapeZV2:
-        return playStrokeBegin(r, 2, true);
-      case kGroupShapeZV4:
-        return playStrokeBegin(r, 4, true);
-      case kGroupShapeZV5:
-        return playStrokeBegin(r, 5, true);
-      case kGroupShapeZV6:
-        return playStrokeBegin(r, 6, true);
-      case kGroupPoints:
-      case kGroupLastPoints:
-        return playStrokePoints(r);
-      case kGroupFilter0:
-      case kGroupFilter2:
-      case kGroupFilter4:
-      case kGroupFilter6:
-      case kGroupFilterBlock:
-        return playFilterWithoutUnit(r);
-      default:
-        return unknown(r);
-    }
+    return unknown(r);
   } catch (const std::bad_alloc&) {
     return bad(r, "out of memory");
   }
 }
 
-bool CEventPlayer::fail(TPlayFault f, const TRec& r, const std::string& what) {
+bool CEventPlayer::fail(TPlayFault f, const SPacketView& r, const std::string& what) {
   m_fault = f;
   m_faultText = "(" + std::to_string(r.head.group) + "," + std::to_string(r.head.code) + ") " + what;
   return false;
 }
 
-bool CEventPlayer::notAvailable(const TRec& r, const char* documentFunction) {
+bool CEventPlayer::notAvailable(const SPacketView& r, const char* documentFunction) {
   return fail(TPlayFault::notAvailable, r, std::string(documentFunction) + " is not available");
 }
 

@@ -183,34 +183,9 @@ class CEventPlayer : public CEventMngr, public IUnitPlayer {
   struct TRec {
     SEventHdr head{0, 0};
     std::vector<uint8_t> b;
-    size_t size() const { return b.size(); }
-    bool has(size_t off, size_t n) const { return off <= b.size() && n <= b.size() - off; }
-    uint8_t u8(size_t o) const { return has(o, 1) ? b[o] : 0; }
-    uint16_t u16(size_t o) const { return view().u16(o); }
-    uint32_t u32(size_t o) const;
-    int32_t i32(size_t o) const { return int32_t(u32(o)); }
-    float f32(size_t o) const;
-    const uint8_t* at(size_t o) const { return b.data() + o; }
-    // A layout and a recorded name read as the view reads them.
-    template <typename S>
-    S as(size_t off = 0) const {
-      return view().template as<S>(off);
-    }
-    std::string text(size_t off, size_t n, bool wide) const { return view().text(off, n, wide); }
     SPacketView view() const { return {head, b}; }
+    operator SPacketView() const { return view(); }  // NOLINT: every handler reads a record as its view
   };
-
-  // One row of the status table: a status record's code, its name and how it plays.
-  struct SStatusRow {
-    uint8_t code;
-    const char* name;
-    bool (CEventPlayer::*play)(const TRec& r);
-  };
-  // Every row, by code. The sixth-generation brush values (kStBrush6Mode..kStBrush6Last)
-  // have no rows: playBrush6 reads them through the brush's field table.
-  static std::span<const SStatusRow> statusRows();
-  // The row of a status code; null for a code no row holds.
-  static const SStatusRow* findStatusRow(uint8_t code);
 
  private:
   friend struct TPlayHandlers;
@@ -223,27 +198,23 @@ class CEventPlayer : public CEventMngr, public IUnitPlayer {
   uint8_t playStrokeStep();
   bool countPlayedEvent();
   bool readRecord(SEventHdr h, TRec& r);
-  bool dispatch(const TRec& r);
+  bool dispatch(const SPacketView& r);
   void freePlayObjects();
 
   // Failures: each sets the fault and returns false, so a handler ends with `return fail(...)`.
-  bool fail(TPlayFault f, const TRec& r, const std::string& what);
-  bool shortRead(const TRec& r) { return fail(TPlayFault::shortPacket, r, "record cut short"); }
-  bool unknown(const TRec& r) { return fail(TPlayFault::unknownCode, r, "no such code"); }
-  bool bad(const TRec& r, const std::string& what) { return fail(TPlayFault::badRecord, r, what); }
-  bool refused(const TRec& r, const char* fn) { return fail(TPlayFault::commandFailed, r, fn); }
+  bool fail(TPlayFault f, const SPacketView& r, const std::string& what);
+  bool shortRead(const SPacketView& r) { return fail(TPlayFault::shortPacket, r, "record cut short"); }
+  bool unknown(const SPacketView& r) { return fail(TPlayFault::unknownCode, r, "no such code"); }
+  bool bad(const SPacketView& r, const std::string& what) { return fail(TPlayFault::badRecord, r, what); }
+  bool refused(const SPacketView& r, const char* fn) { return fail(TPlayFault::commandFailed, r, fn); }
   // The one way to a document command that this document does not have yet. Wiring a
   // command later replaces the call of this function in its handler by the command.
-  bool notAvailable(const TRec& r, const char* documentFunction);
-  bool result(bool ok, const TRec& r, const char* fn) { return ok || refused(r, fn); }
+  bool notAvailable(const SPacketView& r, const char* documentFunction);
+  bool result(bool ok, const SPacketView& r, const char* fn) { return ok || refused(r, fn); }
 
-  // Handlers by group.
-  bool playStatus(const TRec& r);
-  bool playInfo(const TRec& r);
-  bool playDocument(const TRec& r);
-  // A packet a command unit holds (document/units), played by its unit.
-  bool playUnit(const SCommandUnit& u, const TRec& r);
-  const TRec* m_unitRec = nullptr;  // the packet a unit plays now
+  // A packet played by its row of the command table (document/units).
+  bool playUnit(const SCommandUnit& u, const SPacketView& r);
+  const SPacketView* m_unitRec = nullptr;  // the packet a unit plays now
   // What the units' replays ask of the player.
   void activatePlayTarget() override { activateTargetLayer(); }
   bool layerSizeAllowed(int64_t w, int64_t h) const override { return sizeOk(w, h); }
@@ -261,85 +232,79 @@ class CEventPlayer : public CEventMngr, public IUnitPlayer {
   std::shared_ptr<TMTC> takeFloorTexture(int slot) override;
   bool showsWarnings() const override { return !m_batch; }
   void preparePenPixelPut() override;
-  bool playFilterWithoutUnit(const TRec& r);
 
-  // Status records by kind, one per row of the status table (StatusTable.cpp).
+  // The records the player takes itself, each named by its rows of the command table.
   // Application and paper state.
-  bool playAppStat(const TRec& r);
-  bool playPaperStat(const TRec& r);
-  bool playPaperColor(const TRec& r);
-  bool playBgColor(const TRec& r);
-  bool playMaskColor(const TRec& r);
-  bool playFlags(const TRec& r);
-  template <bool Ex>
-  bool playTargetOf(const TRec& r) {
-    return playTarget(r, Ex);
-  }
+  bool playAppStat(const SPacketView& r) override;
+  bool playPaperStat(const SPacketView& r) override;
+  bool playPaperColor(const SPacketView& r) override;
+  bool playBgColor(const SPacketView& r) override;
+  bool playMaskColor(const SPacketView& r) override;
+  bool playFlags(const SPacketView& r) override;
+  bool playTargetRecord(const SPacketView& r, uint16_t extended) override { return playTarget(r, extended != 0); }
   // Pen values.
-  bool playPenFlags(const TRec& r);
-  bool playPenAttr(const TRec& r);
-  bool playPenSize(const TRec& r);
-  bool playPenEffect(const TRec& r);
+  bool playPenFlags(const SPacketView& r) override;
+  bool playPenAttr(const SPacketView& r) override;
+  bool playPenSize(const SPacketView& r) override;
+  bool playPenEffect(const SPacketView& r) override;
   // The fourth- and fifth-generation records, kept for their strokes (penGenRecord).
-  bool playOlderPenRecord(const TRec& r);
-  template <int Gen>
-  bool playNibImageOf(const TRec& r) {
-    return playNibImage(r, Gen);
+  bool playOlderPenRecord(const SPacketView& r) override;
+  bool playNibImageRecord(const SPacketView& r, uint16_t generation) override {
+    return playNibImage(r, generation);
   }
-  template <int Gen>
-  bool playNibRefOf(const TRec& r) {
-    return playNibRef(r, Gen);
-  }
+  bool playNibRefRecord(const SPacketView& r, uint16_t generation) override { return playNibRef(r, generation); }
+  bool playBrush6(const SPacketView& r) override;
   // Gradients.
-  bool playGradPos(const TRec& r);
-  bool playGradType(const TRec& r);
+  bool playGradPos(const SPacketView& r) override;
+  bool playGradType(const SPacketView& r) override;
+  bool playGradient(const SPacketView& r) override;
   // Texts.
-  bool playFontAttrA(const TRec& r);
-  bool playFontAttr(const TRec& r);
-  bool playFontText(const TRec& r);
-  template <bool ToList>
-  bool playTextItemOf(const TRec& r) {
-    return playTextItem(r, ToList);
-  }
-  // Tones, rulers, textures and colour ranges.
-  bool playToneSet(const TRec& r) { return playToneImage(r, false); }
-  bool playRulerAttr(const TRec& r);
-  bool playTexture(const TRec& r);
-  bool playColorRangeRecord(const TRec& r);
+  bool playFontAttrA(const SPacketView& r) override;
+  bool playFontAttr(const SPacketView& r) override;
+  bool playFontText(const SPacketView& r) override;
+  bool playTextLayerStatus(const SPacketView& r) override;
+  bool playTextAttr(const SPacketView& r) override;
+  bool playTextItemRecord(const SPacketView& r, uint16_t textLayer) override { return playTextItem(r, textLayer != 0); }
+  // Tones, rulers, pasted layers, textures and colour ranges.
+  bool playToneSet(const SPacketView& r) override { return playToneImage(r, false); }
+  bool playToneRef(const SPacketView& r) override;
+  bool playRulerAttr(const SPacketView& r) override;
+  bool playPastedLayer(const SPacketView& r) override;
+  bool playTexture(const SPacketView& r, uint16_t slot) override;
+  bool playColorRangeRecord(const SPacketView& r) override;
+  // Information blocks, the recording's frame, a filter no unit holds.
+  bool playInfo(const SPacketView& r, uint16_t timeStamp) override;
+  bool playDocumentBegin(const SPacketView& r) override;
+  bool playDocumentEnd(const SPacketView& r) override;
+  bool playFilterWithoutUnit(const SPacketView& r) override;
 
   // Status details.
-  bool playTarget(const TRec& r, bool ex);
-  bool playBrush6(const TRec& r);
-  bool playNibImage(const TRec& r, int gen);
+  bool playTarget(const SPacketView& r, bool ex);
+  bool playNibImage(const SPacketView& r, int gen);
   // zoom: the nib's zoom percentage when the record is the image form (-1: read it from
   // the reference form).
-  bool playNibRef(const TRec& r, int gen, int32_t zoom = -1);
+  bool playNibRef(const SPacketView& r, int gen, int32_t zoom = -1);
   // The image nib of the fourth or fifth generation as its records left it; null when
   // none was received.
   CPenShapeObj* olderNib(int gen) const;
   void handOlderNib(int32_t gen);
   // standalone: a free-standing tone (into out when given), not one for the pens' list.
-  bool playToneImage(const TRec& r, bool standalone, SPlayTone* out = nullptr);
-  bool playToneRef(const TRec& r);
-  bool playGradient(const TRec& r);
-  bool playTextItem(const TRec& r, bool toList);
-  bool playTextLayerStatus(const TRec& r);
-  bool playTextAttr(const TRec& r);
-  bool playPastedLayer(const TRec& r);
+  bool playToneImage(const SPacketView& r, bool standalone, SPlayTone* out = nullptr);
+  bool playTextItem(const SPacketView& r, bool toList);
   // A layer built from a pasted-layer record; none with the reason when it cannot be.
-  std::unique_ptr<CLayerData> pastedLayerFrom(const TRec& l, const std::vector<std::vector<uint8_t>>& chars,
+  std::unique_ptr<CLayerData> pastedLayerFrom(const SPacketView& l, const std::vector<std::vector<uint8_t>>& chars,
                                               std::string& why);
   // Reads the image format of status 0x80/0x81 and group 12.
-  bool readImageRecord(const TRec& r, SPlayImage& img, std::vector<uint8_t>* header72, std::u16string* name);
+  bool readImageRecord(const SPacketView& r, SPlayImage& img, std::vector<uint8_t>* header72, std::u16string* name);
   // Decodes an LH5 block of w × h 8-bit pixels.
-  bool decodeGray(const TRec& r, size_t off, uint32_t packed, uint32_t raw, int32_t w, int32_t h,
+  bool decodeGray(const SPacketView& r, size_t off, uint32_t packed, uint32_t raw, int32_t w, int32_t h,
                   SPlayGray& out);
 
   // Strokes.
-  bool playStrokeBegin(const TRec& r, int32_t versionID, bool shape);
+  bool playStrokeBegin(const SPacketView& r, uint16_t form) override;
   void applyOlderPenRecords(int32_t gen);
   bool replayOlderPoint(const SEvStrokePoint& pt);
-  bool playStrokePoints(const TRec& r);
+  bool playStrokePoints(const SPacketView& r, uint16_t last) override;
   void beginImplicitStroke();
   void prepareShapeStroke();
   uint32_t replayPoints(uint32_t from, uint32_t count);
@@ -386,7 +351,7 @@ class CEventPlayer : public CEventMngr, public IUnitPlayer {
   }
   bool applyDefaultRulers(uint16_t version) override;
   // The tone that follows a layer-property record, as a pattern the layer can take.
-  bool playToneAfterLayerProperty(const TRec& r, std::shared_ptr<const CPat8>& pattern);
+  bool playToneAfterLayerProperty(const SPacketView& r, std::shared_ptr<const CPat8>& pattern);
 
   int64_t m_maxArea = int64_t(1) << 27;
   int32_t m_defaultRulerVersion = -1;

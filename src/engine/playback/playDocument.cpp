@@ -21,24 +21,20 @@ bool CEventPlayer::applyDefaultRulers(uint16_t version) {
   return true;
 }
 
-bool CEventPlayer::playDocument(const TRec& r) {
-  const uint8_t c = r.head.code;
-  switch (c) {
-    case kDocBegin:
-      mapToneObj.clear();
-      mapPenShapeObj.clear();
-      playPenShapeList.clear();
-      playPenShapeImg = -1;
-      playToneList.clear();
-      curTone = -1;
-      syncPlayTones();
-      return true;
-    case kDocEnd:
-      evEnbStat.add(enbPlayEnding);
-      return true;
-    default:
-      return unknown(r);
-  }
+bool CEventPlayer::playDocumentBegin(const SPacketView&) {
+  mapToneObj.clear();
+  mapPenShapeObj.clear();
+  playPenShapeList.clear();
+  playPenShapeImg = -1;
+  playToneList.clear();
+  curTone = -1;
+  syncPlayTones();
+  return true;
+}
+
+bool CEventPlayer::playDocumentEnd(const SPacketView&) {
+  evEnbStat.add(enbPlayEnding);
+  return true;
 }
 
 // ---- layer commands ------------------------------------------------------------------------------
@@ -48,7 +44,7 @@ void CEventPlayer::activateTargetLayer() {
   if (p->ActiveLayer() != trgtObj.layer) p->EventLayerActive(p->FlowImage(), trgtObj.layer, emLayerImage);
 }
 
-bool CEventPlayer::playToneAfterLayerProperty(const TRec& r, std::shared_ptr<const CPat8>& pattern) {
+bool CEventPlayer::playToneAfterLayerProperty(const SPacketView& r, std::shared_ptr<const CPat8>& pattern) {
   uint8_t h[2];
   if (readData(playTopPos, h, 2) != 2) return shortRead(r);
   if (h[0] != kGroupStatus || h[1] != 38) return bad(r, "layer property without its pattern");

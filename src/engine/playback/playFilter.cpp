@@ -30,16 +30,10 @@ std::shared_ptr<TMTC> CEventPlayer::takeFloorTexture(int slot) {
   return got ? imageOf(*got) : nullptr;
 }
 
-// A filter code no row of the filter table has in this group (or a row whose record
-// travels in another): its record's fixed part and its layer are read as any filter's,
-// then the packet is one this program does not replay.
-bool CEventPlayer::playFilterWithoutUnit(const TRec& r) {
-  const size_t head = r.head.group == kGroupFilter2   ? sizeof(SEvFilterParams<2>)
-                      : r.head.group == kGroupFilter4 ? sizeof(SEvFilterParams<4>)
-                      : r.head.group == kGroupFilter6 ? sizeof(SEvFilterParams<6>)
-                      : r.head.group == kGroupFilter0 ? sizeof(SEvFilterTarget)
-                                                      : sizeof(SEvFilterComplex);
-  if (r.size() < head) return shortRead(r);
+// A block filter's code that no row of the filter table has: its record's fixed part and
+// its layer are read as any filter's, then the packet is one this program does not replay.
+bool CEventPlayer::playFilterWithoutUnit(const SPacketView& r) {
+  if (r.size() < sizeof(SEvFilterComplex)) return shortRead(r);
   if (!layerAt(r.as<SEvFilterTarget>().layer)) return bad(r, "no such layer");
   return notAvailable(r, "filter playback");
 }

@@ -29,7 +29,7 @@ void CEventPlayer::preparePenPixelPut() {
 bool CEventPlayer::channelAt(size_t off, int32_t w, int32_t h, uint32_t raw, uint32_t packed, uint32_t padded,
                              std::vector<uint8_t>& pixels) {
   if (!m_unitRec) return false;
-  const TRec& r = *m_unitRec;
+  const SPacketView& r = *m_unitRec;
   if (packed > padded) return bad(r, "channel lengths");
   if (!sizeOk(w, h) || uint64_t(raw) != uint64_t(w) * uint64_t(h)) return bad(r, "channel size");
   SPlayGray ch;

@@ -26,23 +26,23 @@ constexpr int64_t kMaxPastedPixels = int64_t(1) << 26;
 
 using TRec = CEventPlayer::TRec;
 
-SEvLayerAttrEx attrOf(const TRec& l) {
+SEvLayerAttrEx attrOf(const SPacketView& l) {
   return l.as<SEvLayerAttrEx>(sizeof(SEvPastedLayer));
 }
 
-bool isText(const TRec& l) {
+bool isText(const SPacketView& l) {
   return attrOf(l).layerType == ltText;
 }
 
 // Whether a text layer's record holds its text part: the recorder once left it out.
-bool hasTextPart(const TRec& l) {
+bool hasTextPart(const SPacketView& l) {
   const auto head = l.as<SEvPastedLayer>();
   return isText(l) && l.size() >= kHead + head.nameLen + kTextPart + uint64_t(head.pixelBytes);
 }
 
 }  // namespace
 
-bool CEventPlayer::playPastedLayer(const TRec& r) {
+bool CEventPlayer::playPastedLayer(const SPacketView& r) {
   const auto head = r.as<SEvPastedLayer>();
   if (head.withAttr != 1) return bad(r, "pasted layer without its flag");
   const int64_t w = head.width, h = head.height;
@@ -59,13 +59,13 @@ bool CEventPlayer::playPastedLayer(const TRec& r) {
                  std::make_move_iterator(textListStat.end()));
     textListStat.clear();
   }
-  layerListStat.push_back(r.b);
+  layerListStat.emplace_back(r.b.begin(), r.b.end());
   layerTextStat.push_back(std::move(chars));
   evEnbStat.add(enbPasteLayers);
   return true;
 }
 
-std::unique_ptr<CLayerData> CEventPlayer::pastedLayerFrom(const TRec& l,
+std::unique_ptr<CLayerData> CEventPlayer::pastedLayerFrom(const SPacketView& l,
                                                           const std::vector<std::vector<uint8_t>>& chars,
                                                           std::string& why) {
   TPaper* p = paper();
@@ -158,7 +158,7 @@ std::unique_ptr<CLayerData> CEventPlayer::pastedLayerFrom(const TRec& l,
 
 bool CEventPlayer::pastedLayers(std::vector<std::unique_ptr<CLayerData>>& list) {
   if (!m_unitRec) return false;
-  const TRec& r = *m_unitRec;
+  const SPacketView& r = *m_unitRec;
   // The received layers are consumed whatever the command does.
   std::vector<std::vector<uint8_t>> received;
   std::vector<std::vector<std::vector<uint8_t>>> texts;

@@ -45,24 +45,17 @@ const SBrushFieldInfo* brushFieldOfCode(uint8_t code) {
 
 }  // namespace
 
-bool CEventPlayer::playInfo(const TRec& r) {
+bool CEventPlayer::playInfo(const SPacketView& r, uint16_t timeStamp) {
   // The record is a 32-bit length and that many bytes; only the time stamp is kept.
   const uint32_t n = r.as<uint32_t>();
-  if (r.head.code == kInfoSysTime && n == sizeof infoSysTime && r.size() == sizeof n + n)
+  if (timeStamp && n == sizeof infoSysTime && r.size() == sizeof n + n)
     infoSysTime = r.as<SEvInfoSysTime>(sizeof n);
   return true;
 }
 
-bool CEventPlayer::playStatus(const TRec& r) {
-  const uint8_t c = r.head.code;
-  if (c >= kStBrush6Mode && c <= kStBrush6Last) return playBrush6(r);
-  const SStatusRow* row = findStatusRow(c);
-  return row ? (this->*row->play)(r) : unknown(r);
-}
-
 // ---- application and paper state ---------------------------------------------------------------
 
-bool CEventPlayer::playAppStat(const TRec& r) {  // application version
+bool CEventPlayer::playAppStat(const SPacketView& r) {  // application version
   std::memcpy(&appStat, r.at(0), sizeof appStat);
   paper()->writeLayerBindVersion(bindVersionOf(appStat.verMajor, appStat.verMinor));
   if (appStat.extFlags != 0) {
@@ -73,7 +66,7 @@ bool CEventPlayer::playAppStat(const TRec& r) {  // application version
   return true;
 }
 
-bool CEventPlayer::playPaperStat(const TRec& r) {
+bool CEventPlayer::playPaperStat(const SPacketView& r) {
   TPaper* p = paper();
   std::memcpy(&paperStatus, r.at(0), sizeof paperStatus);
   p->writeLayerBindVersion(paperStatus.layerBindVersion);
@@ -82,13 +75,13 @@ bool CEventPlayer::playPaperStat(const TRec& r) {
   return true;
 }
 
-bool CEventPlayer::playPaperColor(const TRec& r) {
+bool CEventPlayer::playPaperColor(const SPacketView& r) {
   paper()->EventEditPC(rgbOf(r.at(0)), false);
   evEnbStat.add(enbPaperColor);
   return true;
 }
 
-bool CEventPlayer::playBgColor(const TRec& r) {
+bool CEventPlayer::playBgColor(const SPacketView& r) {
   playStroke->setBgCol(rgbOf(r.at(0)));
   const uint8_t f = r.as<SEvBgColor>().flags;
   if (paper()->switchVisCanvasColor((f & 1) == 0, (f & 2) != 0, true, true)) {
@@ -100,7 +93,7 @@ bool CEventPlayer::playBgColor(const TRec& r) {
   return true;
 }
 
-bool CEventPlayer::playMaskColor(const TRec& r) {
+bool CEventPlayer::playMaskColor(const SPacketView& r) {
   const auto m = r.as<SEvMaskColor>();
   playStroke->SetMaskFGValue(m.FGColor);
   playStroke->SetMaskBGValue(m.BGColor);
@@ -108,7 +101,7 @@ bool CEventPlayer::playMaskColor(const TRec& r) {
   return true;
 }
 
-bool CEventPlayer::playFlags(const TRec& r) {
+bool CEventPlayer::playFlags(const SPacketView& r) {
   TPaper* p = paper();
   TStroke* pen = playStroke.get();
   const uint16_t f = r.as<SEvFlags>().flags;
@@ -125,7 +118,7 @@ bool CEventPlayer::playFlags(const TRec& r) {
 
 // ---- pen values --------------------------------------------------------------------------------
 
-bool CEventPlayer::playPenFlags(const TRec& r) {
+bool CEventPlayer::playPenFlags(const SPacketView& r) {
   TStroke* pen = playStroke.get();
   const uint16_t f = r.as<SEvPenFlags>().flags;
   pen->SetPenIfSize(f & 1);
@@ -135,7 +128,7 @@ bool CEventPlayer::playPenFlags(const TRec& r) {
   return true;
 }
 
-bool CEventPlayer::playPenAttr(const TRec& r) {
+bool CEventPlayer::playPenAttr(const SPacketView& r) {
   TStroke* pen = playStroke.get();
   const auto a = r.as<SEvPenAttr>();
   const float op = a.opaque;
@@ -147,7 +140,7 @@ bool CEventPlayer::playPenAttr(const TRec& r) {
   return true;
 }
 
-bool CEventPlayer::playPenSize(const TRec& r) {
+bool CEventPlayer::playPenSize(const SPacketView& r) {
   TStroke* pen = playStroke.get();
   const auto ps = r.as<SEvPenSize>();
   const float size = ps.size, min = ps.min;
@@ -158,7 +151,7 @@ bool CEventPlayer::playPenSize(const TRec& r) {
   return true;
 }
 
-bool CEventPlayer::playPenEffect(const TRec& r) {
+bool CEventPlayer::playPenEffect(const SPacketView& r) {
   TStroke* pen = playStroke.get();
   const auto e = r.as<SEvPenEffect>();
   const float v[5] = {e.effect, e.env, e.speed, e.gamma, e.space};
@@ -177,7 +170,7 @@ bool CEventPlayer::playPenEffect(const TRec& r) {
 
 // The fourth- and fifth-generation nibs, renderers and managers are not built: their
 // records are kept for the strokes, which stop at their begin.
-bool CEventPlayer::playOlderPenRecord(const TRec& r) {
+bool CEventPlayer::playOlderPenRecord(const SPacketView& r) {
   const uint8_t c = r.head.code;
   size_t len = 0;
   void* dst = penGenRecord(c, len);
@@ -189,14 +182,14 @@ bool CEventPlayer::playOlderPenRecord(const TRec& r) {
 
 // ---- gradients ---------------------------------------------------------------------------------
 
-bool CEventPlayer::playGradPos(const TRec& r) {
+bool CEventPlayer::playGradPos(const SPacketView& r) {
   std::memcpy(&gradPos, r.at(0), sizeof gradPos);
   paper()->setGradationFX(TPoint{gradPos.fxpos0.x, gradPos.fxpos0.y}, TPoint{gradPos.fxpos1.x, gradPos.fxpos1.y});
   evEnbStat.add(enbGradPos);
   return true;
 }
 
-bool CEventPlayer::playGradType(const TRec& r) {
+bool CEventPlayer::playGradType(const SPacketView& r) {
   std::memcpy(gradType, r.at(0), sizeof gradType);
   // As the document hands its own gradient attributes on: kind, map, repetition, count.
   // Values it does not take leave the gradient as it was, as they did when recorded.
@@ -207,19 +200,19 @@ bool CEventPlayer::playGradType(const TRec& r) {
 
 // ---- texts -------------------------------------------------------------------------------------
 
-bool CEventPlayer::playFontAttrA(const TRec& r) {
+bool CEventPlayer::playFontAttrA(const SPacketView& r) {
   std::memcpy(&fontAttrA, r.at(0), sizeof fontAttrA);
   evEnbStat.add(enbFontAttr);
   return true;
 }
 
-bool CEventPlayer::playFontAttr(const TRec& r) {
+bool CEventPlayer::playFontAttr(const SPacketView& r) {
   std::memcpy(&fontAttr, r.at(0), sizeof fontAttr);
   evEnbStat.add(enbFontAttr);
   return true;
 }
 
-bool CEventPlayer::playFontText(const TRec& r) {
+bool CEventPlayer::playFontText(const SPacketView& r) {
   const uint16_t n = r.as<uint16_t>();  // the text's length in bytes, then the text
   if (n % 2) return bad(r, "odd UTF-16 length");
   fontText.assign(n / 2, u'\0');
@@ -231,20 +224,20 @@ bool CEventPlayer::playFontText(const TRec& r) {
 
 // ---- rulers, textures and colour ranges --------------------------------------------------------
 
-bool CEventPlayer::playRulerAttr(const TRec& r) {
+bool CEventPlayer::playRulerAttr(const SPacketView& r) {
   std::memcpy(&rulerAttr, r.at(0), sizeof rulerAttr);
   evEnbStat.add(enbRulerAttr);
   return true;
 }
 
-bool CEventPlayer::playTexture(const TRec& r) {
+bool CEventPlayer::playTexture(const SPacketView& r, uint16_t slot) {
   auto img = std::make_unique<SPlayImage>();
   if (!readImageRecord(r, *img, nullptr, nullptr)) return false;
-  (r.head.code == kStTexture0 ? playTC0 : playTC1) = std::move(img);
+  (slot == 0 ? playTC0 : playTC1) = std::move(img);
   return true;
 }
 
-bool CEventPlayer::playColorRangeRecord(const TRec& r) {
+bool CEventPlayer::playColorRangeRecord(const SPacketView& r) {
   playColorRange.assign(r.b.begin() + sizeof(SEvColorRangeHead), r.b.end());
   hasColorRange = true;
   return true;
@@ -296,7 +289,7 @@ void* CEventPlayer::penGenRecord(uint8_t code, size_t& len) {
 
 // ---- target layer and mask ---------------------------------------------------------------------
 
-bool CEventPlayer::playTarget(const TRec& r, bool ex) {
+bool CEventPlayer::playTarget(const SPacketView& r, bool ex) {
   TPaper* p = paper();
   const auto t = r.as<SEvTrgtObjEx>();  // the older form is its first two words
   int32_t layer = t.layer, select = t.select;
@@ -331,7 +324,7 @@ bool CEventPlayer::playTarget(const TRec& r, bool ex) {
 
 // ---- sixth-generation brush ------------------------------------------------------------------
 
-bool CEventPlayer::playBrush6(const TRec& r) {
+bool CEventPlayer::playBrush6(const SPacketView& r) {
   const uint8_t c = r.head.code;
   TStrokeManager* m = paper()->getStrokeMngr6();
   if (!m) return notAvailable(r, "TStrokeManager.SetBrushParam");
@@ -375,7 +368,7 @@ bool CEventPlayer::playBrush6(const TRec& r) {
 
 // ---- images in records -------------------------------------------------------------------------
 
-bool CEventPlayer::decodeGray(const TRec& r, size_t off, uint32_t packed, uint32_t raw, int32_t w, int32_t h,
+bool CEventPlayer::decodeGray(const SPacketView& r, size_t off, uint32_t packed, uint32_t raw, int32_t w, int32_t h,
                               SPlayGray& out) {
   if (w <= 0 || h <= 0 || int64_t(w) * h > kMaxImagePixels || uint64_t(raw) < uint64_t(w) * uint64_t(h))
     return bad(r, "image size");
@@ -389,7 +382,7 @@ bool CEventPlayer::decodeGray(const TRec& r, size_t off, uint32_t packed, uint32
   return true;
 }
 
-bool CEventPlayer::playNibImage(const TRec& r, int gen) {
+bool CEventPlayer::playNibImage(const SPacketView& r, int gen) {
   const auto n = r.as<SEvNibImage>();
   const int32_t serial = int32_t(n.serial);
   const int32_t w = n.width, h = n.height;
@@ -412,7 +405,7 @@ CPenShapeObj* CEventPlayer::olderNib(int gen) const {
   return nullptr;
 }
 
-bool CEventPlayer::playNibRef(const TRec& r, int gen, int32_t zoom) {
+bool CEventPlayer::playNibRef(const SPacketView& r, int gen, int32_t zoom) {
   const auto it = mapPenShapeObj.find(int32_t(r.as<SEvPen5ShapeID>().serial));
   if (it == mapPenShapeObj.end() || it->second >= playPenShapeList.size() ||
       playPenShapeList[it->second].pixels.empty())
@@ -453,7 +446,7 @@ bool CEventPlayer::playNibRef(const TRec& r, int gen, int32_t zoom) {
   return true;
 }
 
-bool CEventPlayer::playToneImage(const TRec& r, bool standalone, SPlayTone* out) {
+bool CEventPlayer::playToneImage(const SPacketView& r, bool standalone, SPlayTone* out) {
   const auto ti = r.as<SEvToneImage>();
   const SEvToneSetRecord& tr = ti.record;
   const int32_t serial = int32_t(ti.serial);
@@ -511,7 +504,7 @@ const std::u16string* CEventPlayer::toneName(int32_t serial) const {
   return t ? &t->name : nullptr;
 }
 
-bool CEventPlayer::playToneRef(const TRec& r) {
+bool CEventPlayer::playToneRef(const SPacketView& r) {
   evEnbStat.add(enbToneObj);
   const auto id = r.as<SEvToneID>();
   const auto it = mapToneObj.find(int32_t(id.serial));
@@ -527,7 +520,7 @@ bool CEventPlayer::playToneRef(const TRec& r) {
   return true;
 }
 
-bool CEventPlayer::playGradient(const TRec& r) {
+bool CEventPlayer::playGradient(const SPacketView& r) {
   const uint16_t slotLen = r.as<SEvGradType>().slotlen;
   if (slotLen == 0 || slotLen % 24) return bad(r, "gradient slots");
   // The previous gradient goes first, so that a refused record leaves none in force.
@@ -566,21 +559,21 @@ const CColorSlotGroup* CEventPlayer::getPlayGradGroup() {
   return curGradGroup.get();
 }
 
-bool CEventPlayer::playTextItem(const TRec& r, bool toList) {
+bool CEventPlayer::playTextItem(const SPacketView& r, bool toList) {
   if (r.as<SEvTextCharHead>().outlineLen % sizeof(SEvTextOutLineData))
     return bad(r, "outline not whole segments");
   for (size_t off = sizeof(SEvTextCharHead); off + sizeof(float) <= r.size(); off += sizeof(float))
     if (!std::isfinite(r.f32(off))) return bad(r, "outline not finite");
   if (!toList) {
-    m_textItems.push_back(r.b);
+    m_textItems.emplace_back(r.b.begin(), r.b.end());
     return true;
   }
-  textListStat.push_back(r.b);
+  textListStat.emplace_back(r.b.begin(), r.b.end());
   evEnbStat.add(enbFontText);
   return true;
 }
 
-bool CEventPlayer::readImageRecord(const TRec& r, SPlayImage& img, std::vector<uint8_t>* header72,
+bool CEventPlayer::readImageRecord(const SPacketView& r, SPlayImage& img, std::vector<uint8_t>* header72,
                                    std::u16string* name) {
   const auto head = r.as<SEvImageHead>();
   const uint32_t w = head.width, h = head.height;

@@ -29,18 +29,21 @@ void CEventPlayer::prepareShapeStroke() {
   if (p->getActPaintLevel() == PAINT_LEVEL_zV6) p->SetInterpolateMode(simRaw);
 }
 
-bool CEventPlayer::playStrokeBegin(const TRec& r, int32_t versionID, bool shape) {
-  if (r.head.code != kStrokeBeginCode && r.head.code != kStrokeBeginActiveCode) return unknown(r);
+bool CEventPlayer::playStrokeBegin(const SPacketView& r, uint16_t form) {
+  const int32_t versionID = form & 0xFF;
+  const bool shape = (form & kStrokeShape) != 0;
+  // The active layer's form has no record: it draws where the document's active layer is.
+  const bool onTarget = (form & kStrokeOnActive) == 0;
   strokeCnt = 0;
   playStrokeCnt = 0;
   playStroke->SetVersionID(versionID);
   if (versionID == 4 || versionID == 5) applyOlderPenRecords(versionID);
   // A stroke aimed at a layer the document does not have would play as nothing at all.
   const auto target = r.as<SEvStrokeTarget>();
-  if (r.head.code == kStrokeBeginCode && !layerAt(target.layer)) return bad(r, "no such layer");
+  if (onTarget && !layerAt(target.layer)) return bad(r, "no such layer");
   if (shape) prepareShapeStroke();
   evEnbStat.add(enbPlayStroke);
-  playStroke->SetDrawLayer(r.head.code == kStrokeBeginCode ? int32_t(target.layer) : paper()->ActiveLayer());
+  playStroke->SetDrawLayer(onTarget ? int32_t(target.layer) : paper()->ActiveLayer());
   if (evEnbStat.has(enbPlayWait))
     evEnbStat.add(enbPlayStrokeWait);
   else
@@ -92,7 +95,7 @@ CEventPlayer::TShowRun::~TShowRun() {
   }
 }
 
-bool CEventPlayer::playStrokePoints(const TRec& r) {
+bool CEventPlayer::playStrokePoints(const SPacketView& r, uint16_t last) {
   const uint32_t n = r.head.code;
   if (n < 1 || n > kPointsPerPacket || r.size() != n * sizeof(SEvStrokePoint))
     return bad(r, "point count outside 1..16");
@@ -103,7 +106,6 @@ bool CEventPlayer::playStrokePoints(const TRec& r) {
   }
   strokeCnt = n;
   playStrokeCnt = 0;
-  const bool last = r.head.group == kGroupLastPoints;
   if (evEnbStat.has(enbPlayStrokeWait)) {
     replayPoints(0, 1);
     if (last) {

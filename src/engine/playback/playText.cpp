@@ -48,7 +48,7 @@ bool readTextCharRecord(const std::vector<uint8_t>& b, STextCharRecord& c) {
 // Status 35: the new text layer the next text command makes. Its layer is made by that
 // command, which puts a text layer in at the index; its blend mode and opacity are kept
 // to be given to it once it is there.
-bool CEventPlayer::playTextLayerStatus(const TRec& r) {
+bool CEventPlayer::playTextLayerStatus(const SPacketView& r) {
   const auto t = r.as<SEvTextLayerNew>();
   const int32_t idx = t.index;
   if (idx > paper()->getLayerCount()) return bad(r, "text layer beyond the list");
@@ -66,7 +66,7 @@ bool CEventPlayer::playTextLayerStatus(const TRec& r) {
 // characters of an earlier text that no command took are dropped. The layer's text
 // place starts over, unless the record asks to keep it (the texts a resolution change
 // lays out again stay where they were); a text into the selection leaves it alone.
-bool CEventPlayer::playTextAttr(const TRec& r) {
+bool CEventPlayer::playTextAttr(const SPacketView& r) {
   textData = r.as<SEvTextData>();
   const int32_t idx = textData.idx;
   CLayerData* ld = layerAt(idx);

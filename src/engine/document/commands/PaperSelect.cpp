@@ -281,13 +281,13 @@ bool TPaper::eventSelectName(TFlowImage*, int32_t idx, int32_t midx, const std::
 
 bool TPaper::eventMaskVisible(bool sw, bool undo) {
   SDocFacets d = facets();
-  guardCommand([&] { return CSelectStateUnit{sw, bEnbMask, kSelVisible}.run(d, undo); });
+  guardCommand([&] { return CSelectStateUnit{sw, bEnbMask, true}.run(d, undo); });
   return bVisMask;
 }
 
 bool TPaper::eventMaskEnable(bool sw, bool undo) {
   SDocFacets d = facets();
-  guardCommand([&] { return CSelectStateUnit{bVisMask, sw, kSelEnable}.run(d, undo); });
+  guardCommand([&] { return CSelectStateUnit{bVisMask, sw, false}.run(d, undo); });
   return bEnbMask;
 }
 

@@ -112,11 +112,6 @@ bool pushCanvasFlipUndo(SDocFacets& d, udCmdName cn, std::unique_ptr<IUndoUnit> 
 
 // ---------------------------------------------------------------- the shown layers
 
-uint8_t CShownLayersFlipUnit::codeOf(udCmdName cn) {
-  static const uint8_t codes[4] = {kDocVisFlipH, kDocVisFlipV, kDocVisInvert, kDocVisRotate180};
-  return codes[cn - udcnCmdVisFlipLR];
-}
-
 bool CShownLayersFlipUnit::run(SDocFacets& d, bool undo) const {
   // Only the four visible-layer commands exist; any other value changes nothing,
   // recorded or not.
@@ -128,15 +123,14 @@ bool CShownLayersFlipUnit::run(SDocFacets& d, bool undo) const {
   auto rec = undo ? std::make_unique<Undo>(cn, changed) : nullptr;
   applyCanvasFlipPass(cn, d.paper, d.layers, &changed, false);
   if (!undo) return true;
-  return d.recordAndPush([&] { return writeCanvasFlipPacket(d, codeOf(cn)); },
+  return d.recordAndPush([&] { return writeCanvasFlipPacket(d, commandCodeOf<CShownLayersFlipUnit>(cn)); },
                          [&] { return pushCanvasFlipUndo(d, cn, std::move(rec)); },
                          [&] { applyCanvasFlipPass(cn, d.paper, d.layers, &changed, false); });
 }
 
-SPlayOutcome CShownLayersFlipUnit::play(TPaper& paper, const SPacketView& r) {
-  static const udCmdName cn[4] = {udcnCmdVisFlipLR, udcnCmdVisFlipTB, udcnCmdVisRot180, udcnCmdVisNot};
-  return SPlayOutcome::result(paper.eventVisLayerCmd(paper.FlowImage(), cn[r.head.code - kDocVisFlipH], false),
-                              "eventVisLayerCmd", kUnitDocument);
+SPlayOutcome CShownLayersFlipUnit::play(TPaper& paper, const SPacketView&, udCmdName cn) {
+  return SPlayOutcome::result(paper.eventVisLayerCmd(paper.FlowImage(), cn, false), "eventVisLayerCmd",
+                              kUnitDocument);
 }
 
 bool CShownLayersFlipUnit::Undo::exchange(SUndoUnitTarget& t) {
@@ -145,14 +139,6 @@ bool CShownLayersFlipUnit::Undo::exchange(SUndoUnitTarget& t) {
 }
 
 // ---------------------------------------------------------------- every layer
-
-uint8_t CAllLayersFlipUnit::codeOf(udCmdName cn) {
-  static const uint8_t codes[10] = {kDocAllFlipH,          kDocAllFlipV,          kDocAllInvert,
-                                    kDocAllRotate180,      kDocAllFlipHWithRuler, kDocAllFlipVWithRuler,
-                                    kDocAllRotate180WithRuler, kDocFlipHAll,      kDocFlipVAll,
-                                    kDocRotate180All};
-  return codes[cn - udcnCmdVisFlipLR];
-}
 
 CAllLayersFlipUnit::Undo::Undo(udCmdName c) : cn(c) {}
 CAllLayersFlipUnit::Undo::~Undo() = default;
@@ -198,7 +184,7 @@ bool CAllLayersFlipUnit::run(SDocFacets& d, bool undo) const {
   // when the event or the record is refused.
   std::unique_ptr<TRulerMngr> oldRulers;
   if (newRulers) oldRulers = p.replaceRulerMngr(std::move(newRulers));
-  return d.recordAndPush([&] { return writeCanvasFlipPacket(d, codeOf(cn)); },
+  return d.recordAndPush([&] { return writeCanvasFlipPacket(d, commandCodeOf<CAllLayersFlipUnit>(cn)); },
                          [&] {
                            if (!pushCanvasFlipUndo(d, cn, std::move(rec))) return false;
                            held->rulers = std::move(oldRulers);
@@ -210,18 +196,9 @@ bool CAllLayersFlipUnit::run(SDocFacets& d, bool undo) const {
                          });
 }
 
-SPlayOutcome CAllLayersFlipUnit::play(TPaper& paper, const SPacketView& r) {
-  // By code from kDocAllFlipH; the codes between belong to other commands.
-  static const udCmdName cn[16] = {udcnCmdVisFlipLR,          udcnCmdVisFlipTB,          udcnCmdVisRot180,
-                                   udcnCmdVisNot,             udcnCmdVisFlipLR,          udcnCmdVisFlipLR,
-                                   udcnCmdVisFlipLR,          udcnCmdVisFlipLR,          udcnCmdVisFlipLRWithRuler,
-                                   udcnCmdVisFlipTBWithRuler, udcnCmdVisRot180WithRuler, udcnCmdVisFlipLR,
-                                   udcnCmdVisFlipLR,          udcnCmdFlipLRAll,          udcnCmdFlipTBAll,
-                                   udcnCmdRot180All};
-  const uint8_t code = r.head.code;
-  if (code < kDocAllFlipH || code > kDocRotate180All) return SPlayOutcome::bad("no such canvas command");
-  return SPlayOutcome::result(paper.eventAllLayerCmd(paper.FlowImage(), cn[code - kDocAllFlipH], false),
-                              "eventAllLayerCmd", kUnitDocument);
+SPlayOutcome CAllLayersFlipUnit::play(TPaper& paper, const SPacketView&, udCmdName cn) {
+  return SPlayOutcome::result(paper.eventAllLayerCmd(paper.FlowImage(), cn, false), "eventAllLayerCmd",
+                              kUnitDocument);
 }
 
 bool CAllLayersFlipUnit::Undo::exchange(SUndoUnitTarget& t) {

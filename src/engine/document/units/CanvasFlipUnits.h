@@ -26,8 +26,8 @@ struct CShownLayersFlipUnit {
   udCmdName cn = udcnCmdVisFlipLR;
 
   bool run(SDocFacets& d, bool undo) const;
-  static SPlayOutcome play(TPaper& paper, const SPacketView& packet);
-  static uint8_t codeOf(udCmdName cn);
+  // Each row's form is the command it plays and records.
+  static SPlayOutcome play(TPaper& paper, const SPacketView& packet, udCmdName cn);
   struct Undo final : IUndoUnit {
     udCmdName cn;
     std::vector<int32_t> changed;  // the identifiers of the layers it changed
@@ -44,8 +44,8 @@ struct CAllLayersFlipUnit {
   udCmdName cn = udcnCmdVisFlipLR;
 
   bool run(SDocFacets& d, bool undo) const;
-  static SPlayOutcome play(TPaper& paper, const SPacketView& packet);
-  static uint8_t codeOf(udCmdName cn);
+  // Each row's form is the command it plays and records.
+  static SPlayOutcome play(TPaper& paper, const SPacketView& packet, udCmdName cn);
   struct Undo final : IUndoUnit {
     udCmdName cn;
     std::unique_ptr<TRulerMngr> rulers;  // the forms with rulers: the rulers to trade back

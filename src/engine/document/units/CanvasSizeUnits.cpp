@@ -215,10 +215,10 @@ bool CCanvasResizeUnit::run(SDocFacets& d, bool undo) const {
   return true;
 }
 
-SPlayOutcome CCanvasResizeUnit::play(TPaper& paper, const SPacketView& r) {
+SPlayOutcome CCanvasResizeUnit::play(TPaper& paper, const SPacketView& r, bool withRulers) {
   const auto d = r.as<SEvDocResize>();
   if (!playableCanvas(paper, d.width, d.height)) return badCanvas("a canvas", d.width, d.height);
-  if (r.head.code == kDocResizeOld)
+  if (!withRulers)
     return SPlayOutcome::result(
         paper.eventEditResize(paper.FlowImage(), d.width, d.height, d.place, d.version, false), "eventEditResize",
         kSized);
@@ -229,12 +229,12 @@ SPlayOutcome CCanvasResizeUnit::play(TPaper& paper, const SPacketView& r) {
 
 // ---------------------------------------------------------------- resample
 
-uint8_t CCanvasResampleUnit::code() const {
+CCanvasResampleUnit::eForm CCanvasResampleUnit::form() const {
   switch (kind) {
-    case old: return kDocResolutionOld;
-    case hq: return kDocResolutionHQ;
-    case hq2: return kDocResolutionHQ2;
-    default: return textOpt ? kDocResolutionHQ3b : kDocResolutionHQ3;
+    case old: return eForm::old;
+    case hq: return eForm::hq;
+    case hq2: return eForm::hq2;
+    default: return textOpt ? eForm::hq3Text : eForm::hq3;
   }
 }
 
@@ -247,7 +247,7 @@ bool CCanvasResampleUnit::record(CEventRecorder& rec, const IEventSource& docume
       return false;
   }
   const SEvDocResolution r{uint16_t(version), width, height};
-  return rec.pushPacket(nullptr, kGroupDocument, code(), &r, sizeof r);
+  return rec.pushPacket(nullptr, kGroupDocument, commandCodeOf<CCanvasResampleUnit>(form()), &r, sizeof r);
 }
 
 bool CCanvasResampleUnit::run(SDocFacets& d, bool undo) const {
@@ -331,54 +331,25 @@ bool CCanvasResampleUnit::run(SDocFacets& d, bool undo) const {
   return true;
 }
 
-namespace {
-
-// A resampling's packet: the new size checked, then resample given the flow, the size and
-// the version.
-template <class Resample>
-SPlayOutcome playResample(TPaper& paper, const SPacketView& r, const char* entry, Resample&& resample) {
+SPlayOutcome CCanvasResampleUnit::play(TPaper& paper, const SPacketView& r, eForm form) {
   const auto d = r.as<SEvDocResolution>();
   const int32_t w = d.width, h = d.height, ver = d.version;
   if (!playableCanvas(paper, w, h)) return badCanvas("a canvas", w, h);
-  return SPlayOutcome::result(resample(paper.FlowImage(), w, h, ver), entry, kSized);
-}
-
-}  // namespace
-
-SPlayOutcome CCanvasResampleUnit::playOld(TPaper& paper, const SPacketView& r) {
-  return playResample(paper, r, "eventEditResolutionOld",
-                      [&](TFlowImage* flow, int32_t w, int32_t h, int32_t ver) {
-                        return paper.eventEditResolutionOld(flow, w, h, ver, false);
-                      });
-}
-
-SPlayOutcome CCanvasResampleUnit::playHQ(TPaper& paper, const SPacketView& r) {
-  return playResample(paper, r, "eventEditResolutionHQ",
-                      [&](TFlowImage* flow, int32_t w, int32_t h, int32_t ver) {
-                        return paper.eventEditResolutionHQ(flow, w, h, ver, false);
-                      });
-}
-
-SPlayOutcome CCanvasResampleUnit::playHQ2(TPaper& paper, const SPacketView& r) {
-  return playResample(paper, r, "eventEditResolutionHQ2",
-                      [&](TFlowImage* flow, int32_t w, int32_t h, int32_t ver) {
-                        return paper.eventEditResolutionHQ2(flow, w, h, ver, false);
-                      });
-}
-
-SPlayOutcome CCanvasResampleUnit::playHQ3(TPaper& paper, const SPacketView& r) {
-  return playResample(paper, r, "eventEditResolutionHQ3",
-                      [&](TFlowImage* flow, int32_t w, int32_t h, int32_t ver) {
-                        return paper.eventEditResolutionHQ3(flow, w, h, ver, false, false);
-                      });
-}
-
-// The third form with its text laid out again at the new size.
-SPlayOutcome CCanvasResampleUnit::playHQ3Text(TPaper& paper, const SPacketView& r) {
-  return playResample(paper, r, "eventEditResolutionHQ3",
-                      [&](TFlowImage* flow, int32_t w, int32_t h, int32_t ver) {
-                        return paper.eventEditResolutionHQ3(flow, w, h, ver, true, false);
-                      });
+  TFlowImage* flow = paper.FlowImage();
+  switch (form) {
+    case eForm::old:
+      return SPlayOutcome::result(paper.eventEditResolutionOld(flow, w, h, ver, false), "eventEditResolutionOld",
+                                  kSized);
+    case eForm::hq:
+      return SPlayOutcome::result(paper.eventEditResolutionHQ(flow, w, h, ver, false), "eventEditResolutionHQ",
+                                  kSized);
+    case eForm::hq2:
+      return SPlayOutcome::result(paper.eventEditResolutionHQ2(flow, w, h, ver, false), "eventEditResolutionHQ2",
+                                  kSized);
+    default:
+      return SPlayOutcome::result(paper.eventEditResolutionHQ3(flow, w, h, ver, form == eForm::hq3Text, false),
+                                  "eventEditResolutionHQ3", kSized);
+  }
 }
 
 // ---------------------------------------------------------------- crop
@@ -417,15 +388,15 @@ bool CCanvasCropUnit::run(SDocFacets& d, bool undo) const {
   }
 }
 
-SPlayOutcome CCanvasCropUnit::play(TPaper& paper, const SPacketView& r) {
-  const uint8_t code = r.head.code;
+SPlayOutcome CCanvasCropUnit::play(TPaper& paper, const SPacketView& r, eForm form) {
   // The layer comes first in both layouts.
   const auto d = r.as<SEvDocCropEx>();
-  const SEvBox b = code == kDocCrop ? r.as<SEvDocCrop>().box : d.box;
+  const bool first = form == eForm::first;
+  const SEvBox b = first ? r.as<SEvDocCrop>().box : d.box;
   const sBox box{b.x, b.y, b.w, b.h};
   if (!playableCanvas(paper, box.w, box.h)) return badCanvas("a crop", box.w, box.h);
-  const int32_t ver = code == kDocCrop ? 0 : d.version;
-  if (code == kDocCropEx)
+  const int32_t ver = first ? 0 : d.version;
+  if (form == eForm::withRulers)
     return SPlayOutcome::result(paper.eventEditCrop2(paper.FlowImage(), d.layer, box, false, ver), "eventEditCrop2",
                                 kUnitDocument | kUnitSize | kUnitRulerImage);
   return SPlayOutcome::result(paper.eventEditCrop(paper.FlowImage(), d.layer, box, false, ver), "eventEditCrop",

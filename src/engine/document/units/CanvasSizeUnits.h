@@ -50,9 +50,9 @@ struct CCanvasResizeUnit {
   bool withRulers = false;
 
   bool run(SDocFacets& d, bool undo) const;
-  // Both forms write kDocResize.
+  // Both forms write kDocResize; the older packet's row plays the form whose rulers stay.
   bool record(CEventRecorder& rec) const;
-  static SPlayOutcome play(TPaper& paper, const SPacketView& packet);
+  static SPlayOutcome play(TPaper& paper, const SPacketView& packet, bool withRulers);
 };
 
 // eventEditResolutionOld, …HQ, …HQ2 and …HQ3 (that one with the rulers scaled, and with
@@ -74,13 +74,10 @@ struct CCanvasResampleUnit {
   // writes its own code: a replay of another would scale rulers or text spacing the
   // painter's change left alone.
   bool record(CEventRecorder& rec, const IEventSource& document) const;
-  uint8_t code() const;
-  // Each form's replay, as its row names it.
-  static SPlayOutcome playOld(TPaper& paper, const SPacketView& packet);
-  static SPlayOutcome playHQ(TPaper& paper, const SPacketView& packet);
-  static SPlayOutcome playHQ2(TPaper& paper, const SPacketView& packet);
-  static SPlayOutcome playHQ3(TPaper& paper, const SPacketView& packet);
-  static SPlayOutcome playHQ3Text(TPaper& paper, const SPacketView& packet);
+  // The form of each row: the routine, and for the third whether the text is laid out again.
+  enum class eForm : uint16_t { old, hq, hq2, hq3, hq3Text };
+  eForm form() const;
+  static SPlayOutcome play(TPaper& paper, const SPacketView& packet, eForm form);
 };
 
 // eventEditCrop (the rulers stay) and eventEditCrop2 (they move with the picture):
@@ -97,9 +94,11 @@ struct CCanvasCropUnit {
   bool withRulers = false;
 
   bool run(SDocFacets& d, bool undo) const;
-  // Both forms write kDocCropEx.
+  // Both forms write kDocCropEx; the rows play the first layout (no version), the form whose
+  // rulers stay and the one that moves them.
   bool record(CEventRecorder& rec) const;
-  static SPlayOutcome play(TPaper& paper, const SPacketView& packet);
+  enum class eForm : uint16_t { first, rulersStay, withRulers };
+  static SPlayOutcome play(TPaper& paper, const SPacketView& packet, eForm form);
 };
 // kDocCrop: the same crop in the first, shorter layout (no version), played alike.
 struct CCanvasCropFirstUnit : CCanvasCropUnit {

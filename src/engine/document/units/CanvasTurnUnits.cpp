@@ -27,17 +27,6 @@ udCmdName canvasTurnRecordName(CCanvasTurnUnit::eReach reach) {
 
 }  // namespace
 
-uint8_t CCanvasTurnUnit::code() const {
-  switch (reach) {
-    case withRulers:
-      return right ? kDocRotate90WithRuler : kDocRotate270WithRuler;
-    case withEverything:
-      return right ? kDocRotate90All : kDocRotate270All;
-    default:
-      return right ? kDocRotate90 : kDocRotate270;
-  }
-}
-
 bool CCanvasTurnUnit::run(SDocFacets& d, bool undo) const {
   TPaper& p = d.paper;
   const sSize old = p.PaperSize();
@@ -54,7 +43,10 @@ bool CCanvasTurnUnit::run(SDocFacets& d, bool undo) const {
     // With undo switched off the turn stands without its record, as every command does.
     const bool keepsUndo = d.undo && d.undo->isUndoEnable();
     return d.recordAndPush(
-        [&] { return d.recorder->pushPacket(&CEventRecorder::writeBasicStatus, kGroupDocument, code(), nullptr, 0); },
+        [&] {
+          return d.recorder->pushPacket(&CEventRecorder::writeBasicStatus, kGroupDocument,
+                                        commandCodeOf<CCanvasTurnUnit>(form()), nullptr, 0);
+        },
         [&] {
           if (!keepsUndo) return true;
           Undo* held = rec.get();
@@ -87,20 +79,13 @@ bool CCanvasTurnUnit::run(SDocFacets& d, bool undo) const {
   return true;
 }
 
-SPlayOutcome CCanvasTurnUnit::play(TPaper& paper, const SPacketView& r) {
-  const uint8_t c = r.head.code;
+SPlayOutcome CCanvasTurnUnit::play(TPaper& paper, const SPacketView&, eForm form) {
   CCanvasTurnUnit u;
-  u.right = c == kDocRotate90 || c == kDocRotate90WithRuler || c == kDocRotate90All;
-  const char* entry = "EventEditRotate";
-  if (c == kDocRotate90WithRuler || c == kDocRotate270WithRuler) {
-    u.reach = withRulers;
-    entry = "EventEditRotateWithRuler";
-  } else if (c == kDocRotate90All || c == kDocRotate270All) {
-    u.reach = withEverything;
-    entry = "EventEditRotateAll";
-  } else if (c != kDocRotate90 && c != kDocRotate270) {
-    return SPlayOutcome::bad("no such canvas turn");
-  }
+  u.right = (uint16_t(form) & 1) == 0;
+  u.reach = eReach(uint16_t(form) / 2);
+  const char* entry = u.reach == withEverything ? "EventEditRotateAll"
+                      : u.reach == withRulers   ? "EventEditRotateWithRuler"
+                                                : "EventEditRotate";
   TFlowImage* flow = paper.FlowImage();
   const bool ok = u.reach == withEverything ? paper.EventEditRotateAll(flow, u.right, false)
                   : u.reach == withRulers   ? paper.EventEditRotateWithRuler(flow, u.right, false)

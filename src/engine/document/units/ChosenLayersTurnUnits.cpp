@@ -159,10 +159,6 @@ struct SRebuiltChange {
   }
 };
 
-constexpr uint8_t kTurnCodes[2][5] = {
-    {kLayersFlipH, kLayersFlipV, kLayersRotate90, kLayersRotate180, kLayersRotate270},
-    {kLayersFlipHBefore5512, kLayersFlipVBefore5512, kLayersRotate90Before5512, kLayersRotate180Before5512,
-     kLayersRotate270Before5512}};
 constexpr udCmdName kTurnUndo[5] = {udcnComplexFlipSelectedLayersHorizontally,
                                     udcnComplexFlipSelectedLayersVertically, udcnComplexRotateSelectedLayers90,
                                     udcnComplexRotateSelectedLayers180, udcnComplexRotateSelectedLayers270};
@@ -202,10 +198,6 @@ uint64_t SLayersRebuiltUndo::memSize() const {
 }
 
 // ---- mirrored or turned about the shared box -------------------------------------------------------
-
-uint8_t CLayersTurnUnit::codeOf(int32_t kind, bool before5512) {
-  return kTurnCodes[before5512 ? 1 : 0][kind];
-}
 
 bool CLayersTurnUnit::run(SDocFacets& d, bool undo) const {
   if (kind < 0 || kind > 4) return false;
@@ -275,31 +267,23 @@ bool CLayersTurnUnit::run(SDocFacets& d, bool undo) const {
   change.shown = C;
   if (quarter) unionRect(change.shown, T);
   change.box = change.shown;
-  change.code = codeOf(kind, before5512);
+  change.code = commandCodeOf<CLayersTurnUnit>(formOf(kind, before5512));
   change.cn = kTurnUndo[kind];
   change.listed = idx;
   return change.put(d, undo);
 }
 
-SPlayOutcome CLayersTurnUnit::play(TPaper& paper, const SPacketView& r) {
+SPlayOutcome CLayersTurnUnit::play(TPaper& paper, const SPacketView& r, uint16_t form) {
   const auto h = r.as<SEvLayersHead>();
   if (!r.has(sizeof h, 2 * size_t(h.count))) return SPlayOutcome::shortRecord();
-  const uint8_t c = r.head.code;
-  const bool older = c < kLayersFlipH;
-  int32_t kind = 0;
-  for (int32_t k = 0; k < 5; ++k)
-    if (kTurnCodes[older ? 1 : 0][k] == c) kind = k;
+  const bool older = (form & kBefore5512) != 0;
+  const int32_t kind = form & ~kBefore5512;
   const std::vector<int32_t> l = turnListOf(r, h);
   const bool ok = paper.EventMultipleLayersTransform(l, kind, older, false);
   return SPlayOutcome::result(ok, "EventMultipleLayersTransform", kUnitRefresh);
 }
 
 // ---- mirrored inside the selection ---------------------------------------------------------------
-
-uint8_t CLayersSelFlipUnit::codeOf(bool vertical, bool before5512) {
-  return before5512 ? (vertical ? kLayersSelFlipVBefore5512 : kLayersSelFlipHBefore5512)
-                    : (vertical ? kLayersSelFlipV : kLayersSelFlipH);
-}
 
 bool CLayersSelFlipUnit::run(SDocFacets& d, bool undo) const {
   TPaper& P = d.paper;
@@ -387,21 +371,20 @@ bool CLayersSelFlipUnit::run(SDocFacets& d, bool undo) const {
   change.maskIndex = mask;
   change.shown = R;
   change.box = C;
-  change.code = codeOf(vertical, before5512);
+  change.code = commandCodeOf<CLayersSelFlipUnit>(formOf(vertical, before5512));
   change.cn = vertical ? udcnComplexFlipSelectedLayersVertically : udcnComplexFlipSelectedLayersHorizontally;
   change.listed = idx;
   change.data = uint32_t(mask);
   return change.put(d, undo);
 }
 
-SPlayOutcome CLayersSelFlipUnit::play(TPaper& paper, const SPacketView& r) {
+SPlayOutcome CLayersSelFlipUnit::play(TPaper& paper, const SPacketView& r, uint16_t form) {
   const auto h = r.as<SEvLayersHead>();
   if (!r.has(sizeof h, 2 * size_t(h.count))) return SPlayOutcome::shortRecord();
-  const uint8_t c = r.head.code;
-  const bool vertical = c == kLayersSelFlipV || c == kLayersSelFlipVBefore5512;
   const std::vector<int32_t> l = turnListOf(r, h);
   const int32_t slot = int32_t(h.data);
-  const bool ok = paper.flipInsideSelection(l, slot, vertical, c < kLayersFlipH, false);
+  const bool ok =
+      paper.flipInsideSelection(l, slot, (form & kVertical) != 0, (form & kBefore5512) != 0, false);
   return SPlayOutcome::result(ok, "flipInsideSelection", kUnitRefresh);
 }
 

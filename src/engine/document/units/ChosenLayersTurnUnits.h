@@ -42,8 +42,12 @@ struct CLayersTurnUnit {
   bool before5512 = false;
 
   bool run(SDocFacets& d, bool undo) const;
-  static SPlayOutcome play(TPaper& paper, const SPacketView& packet);
-  static uint8_t codeOf(int32_t kind, bool before5512);
+  // The form of each row: the kind, with kBefore5512 for the form of the older recordings.
+  static constexpr uint16_t kBefore5512 = 0x10;
+  static constexpr uint16_t formOf(int32_t kind, bool before5512) {
+    return uint16_t(kind) | (before5512 ? kBefore5512 : 0);
+  }
+  static SPlayOutcome play(TPaper& paper, const SPacketView& packet, uint16_t form);
 };
 
 // The mirrors inside the selection in slot mask (EventMultipleLayersFlipHorizontally and
@@ -58,8 +62,12 @@ struct CLayersSelFlipUnit {
   bool before5512 = false;
 
   bool run(SDocFacets& d, bool undo) const;
-  static SPlayOutcome play(TPaper& paper, const SPacketView& packet);
-  static uint8_t codeOf(bool vertical, bool before5512);
+  // The form of each row: which way, with kBefore5512 for the form of the older recordings.
+  static constexpr uint16_t kVertical = 1, kBefore5512 = 0x10;
+  static constexpr uint16_t formOf(bool vertical, bool before5512) {
+    return (vertical ? kVertical : 0) | (before5512 ? kBefore5512 : 0);
+  }
+  static SPlayOutcome play(TPaper& paper, const SPacketView& packet, uint16_t form);
 };
 
 }  // namespace zv

@@ -256,7 +256,7 @@ bool CLayersReorderUnit::run(SDocFacets& d, bool undo) const {
     L.setCurIndex(activeBefore);
     throw;
   }
-  if (undo && !d.recordAndPush([&] { return recordList(d, drop ? kCodeDrop : kCodeInsert, dst, layers); },
+  if (undo && !d.recordAndPush([&] { return recordList(d, commandCodeOf<CLayersReorderUnit>(drop), dst, layers); },
                                [&] {
                                  auto u = std::make_unique<SLayerOrderUndo>();
                                  u->ids = order;
@@ -271,11 +271,10 @@ bool CLayersReorderUnit::run(SDocFacets& d, bool undo) const {
   return true;
 }
 
-SPlayOutcome CLayersReorderUnit::play(TPaper& paper, const SPacketView& r) {
+SPlayOutcome CLayersReorderUnit::play(TPaper& paper, const SPacketView& r, bool drop) {
   const auto h = r.as<SEvLayersHead>();
   if (!r.has(sizeof h, 2 * size_t(h.count))) return SPlayOutcome::shortRecord();
   const std::vector<int32_t> l = listOf(r, h);
-  const bool drop = r.head.code == kCodeDrop;
   const bool ok = drop ? paper.EventMultipleLayersDrop(paper.FlowImage(), l, h.dst, false)
                        : paper.EventMultipleLayersInsert(paper.FlowImage(), l, h.dst, false);
   return SPlayOutcome::result(ok, drop ? "EventMultipleLayersDrop" : "EventMultipleLayersInsert", kUnitRefresh);

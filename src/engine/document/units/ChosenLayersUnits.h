@@ -48,7 +48,7 @@ struct CLayersReorderUnit {
   bool drop = false;
 
   bool run(SDocFacets& d, bool undo) const;
-  static SPlayOutcome play(TPaper& paper, const SPacketView& packet);
+  static SPlayOutcome play(TPaper& paper, const SPacketView& packet, bool drop);
 };
 
 // The listed entries deleted (EventMultipleLayersDelete) or copied to just above each

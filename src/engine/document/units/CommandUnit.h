@@ -249,24 +249,95 @@ class IUnitPlayer {
   virtual std::shared_ptr<TMTC> takeFloorTexture(int slot) = 0;
   // Whether the replay shows its warnings (a batch run shows none).
   virtual bool showsWarnings() const = 0;
+
+  // The records the player takes itself: the state a status record sets, a stroke's begin
+  // and points, an information block, the frame of a recording, a filter no unit holds.
+  // Their rows name them; form is the row's (below). Each reports its own fault and
+  // answers false.
+  enum eRecordForm : uint16_t {
+    // A stroke begin's form: its paint level, with these for a shape and for the form
+    // without a record that draws on the active layer.
+    kStrokeShape = 0x100,
+    kStrokeOnActive = 0x200,
+  };
+  // Application and paper state, the target layer (form 1: the extended record).
+  virtual bool playAppStat(const SPacketView& r) = 0;
+  virtual bool playPaperStat(const SPacketView& r) = 0;
+  virtual bool playPaperColor(const SPacketView& r) = 0;
+  virtual bool playBgColor(const SPacketView& r) = 0;
+  virtual bool playMaskColor(const SPacketView& r) = 0;
+  virtual bool playTargetRecord(const SPacketView& r, uint16_t extended) = 0;
+  virtual bool playFlags(const SPacketView& r) = 0;
+  // Pen values; the older generations' records and nibs (form: the generation).
+  virtual bool playPenFlags(const SPacketView& r) = 0;
+  virtual bool playPenAttr(const SPacketView& r) = 0;
+  virtual bool playPenSize(const SPacketView& r) = 0;
+  virtual bool playPenEffect(const SPacketView& r) = 0;
+  virtual bool playOlderPenRecord(const SPacketView& r) = 0;
+  virtual bool playNibImageRecord(const SPacketView& r, uint16_t generation) = 0;
+  virtual bool playNibRefRecord(const SPacketView& r, uint16_t generation) = 0;
+  // One value of the sixth generation's brush, found by its code in the brush's field table.
+  virtual bool playBrush6(const SPacketView& r) = 0;
+  // Gradients, texts (form 1: a text layer's characters), tones, rulers, pasted layers,
+  // textures and colour ranges.
+  virtual bool playGradPos(const SPacketView& r) = 0;
+  virtual bool playGradType(const SPacketView& r) = 0;
+  virtual bool playGradient(const SPacketView& r) = 0;
+  virtual bool playFontAttrA(const SPacketView& r) = 0;
+  virtual bool playFontText(const SPacketView& r) = 0;
+  virtual bool playFontAttr(const SPacketView& r) = 0;
+  virtual bool playTextLayerStatus(const SPacketView& r) = 0;
+  virtual bool playTextAttr(const SPacketView& r) = 0;
+  virtual bool playTextItemRecord(const SPacketView& r, uint16_t textLayer) = 0;
+  virtual bool playToneSet(const SPacketView& r) = 0;
+  virtual bool playToneRef(const SPacketView& r) = 0;
+  virtual bool playRulerAttr(const SPacketView& r) = 0;
+  virtual bool playPastedLayer(const SPacketView& r) = 0;
+  virtual bool playTexture(const SPacketView& r, uint16_t slot) = 0;  // slot 1: the floor's
+  virtual bool playColorRangeRecord(const SPacketView& r) = 0;
+  // Strokes: a begin (form: its level with kStroke… bits) and its points.
+  virtual bool playStrokeBegin(const SPacketView& r, uint16_t form) = 0;
+  virtual bool playStrokePoints(const SPacketView& r, uint16_t last) = 0;  // last: they end the stroke
+  // An information block (form 1: the time stamp, which is kept); the recording's begin and end.
+  virtual bool playInfo(const SPacketView& r, uint16_t timeStamp) = 0;
+  virtual bool playDocumentBegin(const SPacketView& r) = 0;
+  virtual bool playDocumentEnd(const SPacketView& r) = 0;
+  // A filter code whose record no unit holds.
+  virtual bool playFilterWithoutUnit(const SPacketView& r) = 0;
 };
 // The player replaying into paper; null when none does.
 IUnitPlayer* unitPlayer(TPaper& paper);
 
-using TUnitPlay = SPlayOutcome (*)(TPaper& paper, const SPacketView& packet);
+// A row's replay; form is what tells the row's packet from the unit's other rows.
+using TUnitPlay = SPlayOutcome (*)(TPaper& paper, const SPacketView& packet, uint16_t form);
 
-// One row of the command table.
+// Who a row belongs to: one tag a unit, which the record side finds its rows by.
+template <class Unit>
+inline constexpr char unitTag = 0;
+
+// One row of the command table: a packet code, or a run of them (the point packets, whose
+// code is their count), and what plays it.
 struct SCommandUnit {
   uint8_t group;
   uint8_t code;
-  const char* name;     // the entry point the unit hands over to
+  uint8_t lastCode;     // the run's last code; code for a row of one
+  const char* name;     // the entry point the unit hands over to, or the record the player takes
   uint32_t layoutSize;  // the fixed part of its packet (the layout in events/packetLayouts.h)
   TUnitPlay play;
+  uint16_t form;        // the unit's form this row plays and records (the unit's own enum)
+  const void* unit;     // &unitTag<Unit>
 };
 
 // Every row, in packet order.
 std::span<const SCommandUnit> commandUnits();
-// The unit of a packet; null for a packet no unit holds yet.
+// The row of a packet; null for a packet no row holds.
 const SCommandUnit* findCommandUnit(uint8_t group, uint8_t code);
+// The code of the unit's row of this form: what its record side writes. Every form a
+// unit records has its row (the command table's test walks them).
+uint8_t commandCodeOf(const void* unit, uint16_t form);
+template <class Unit, class Form>
+uint8_t commandCodeOf(Form form) {
+  return commandCodeOf(&unitTag<Unit>, uint16_t(form));
+}
 
 }  // namespace zv

@@ -92,7 +92,7 @@ bool CLayerGroupLevelUnit::run(SDocFacets& d, bool undo) const {
         r.tableBytes = 2u * k;
         std::vector<uint8_t> both(before);
         both.insert(both.end(), now.begin(), now.end());
-        return d.recorder->pushPacket(&CEventRecorder::writeBasicStatus, kGroup, in ? kCodeIn : kCodeOut, &r,
+        return d.recorder->pushPacket(&CEventRecorder::writeBasicStatus, kGroup, commandCodeOf<CLayerGroupLevelUnit>(in), &r,
                                       sizeof r, both.data(), uint32_t(both.size()));
       },
       [&] {
@@ -106,13 +106,13 @@ bool CLayerGroupLevelUnit::run(SDocFacets& d, bool undo) const {
       putBack);
 }
 
-SPlayOutcome CLayerGroupLevelUnit::play(TPaper& paper, const SPacketView& r) {
+SPlayOutcome CLayerGroupLevelUnit::play(TPaper& paper, const SPacketView& r, bool in) {
   const auto g = r.as<SEvLayerGroupIn>();
   constexpr uint16_t updates = kUnitRefresh | kUnitLayerWin;
   if (g.version != 1 || g.tables != 2 || uint64_t(g.tableBytes) != 2u * g.count)
     return SPlayOutcome::bad("group list head", updates);
   return SPlayOutcome::result(
-      paper.eventLayerGroup(paper.FlowImage(), g.index, r.head.code == kCodeIn, false), "eventLayerGroup",
+      paper.eventLayerGroup(paper.FlowImage(), g.index, in, false), "eventLayerGroup",
       updates);
 }
 

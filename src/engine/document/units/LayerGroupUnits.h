@@ -26,7 +26,7 @@ struct CLayerGroupLevelUnit {
   bool in = true;
 
   bool run(SDocFacets& d, bool undo) const;
-  static SPlayOutcome play(TPaper& paper, const SPacketView& packet);
+  static SPlayOutcome play(TPaper& paper, const SPacketView& packet, bool in);
   // Every entry's level before and after, put in by turns.
   struct Undo final : IUndoUnit {
     int32_t layerId = -1;

@@ -78,7 +78,7 @@ bool CLayerVisOnlyUnit::run(SDocFacets& d, bool undo) const {
   const CLayerData* act = d.paper.getActiveLayerData();
   const int32_t shown = extended ? d.layers.getVisibleCountEx() : d.layers.getVisibleCount();
   if (shown <= 1 && act && act->Visible()) return false;
-  if (undo && !d.recordAndPush([&] { return writeVisPacket(d, extended ? kCodeEx : kCode, layer, 0); },
+  if (undo && !d.recordAndPush([&] { return writeVisPacket(d, commandCodeOf<CLayerVisOnlyUnit>(extended), layer, 0); },
                                [&] { return pushVisUndo(d, udcnComplexVisOnlyLayer, layer); }))
     return false;
   if (extended)
@@ -89,9 +89,9 @@ bool CLayerVisOnlyUnit::run(SDocFacets& d, bool undo) const {
   return true;
 }
 
-SPlayOutcome CLayerVisOnlyUnit::play(TPaper& paper, const SPacketView& r) {
+SPlayOutcome CLayerVisOnlyUnit::play(TPaper& paper, const SPacketView& r, bool extended) {
   const int32_t idx = r.as<SEvIndexPair>().index;
-  if (r.head.code == kCodeEx)
+  if (extended)
     return SPlayOutcome::result(paper.eventLayerVisOnlyEx(idx, false), "eventLayerVisOnlyEx", kUnitDocument);
   return SPlayOutcome::result(paper.eventLayerVisOnly(idx, false), "eventLayerVisOnly", kUnitDocument);
 }

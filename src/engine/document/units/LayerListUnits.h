@@ -47,7 +47,7 @@ struct CLayerVisOnlyUnit {
   bool extended = false;
 
   bool run(SDocFacets& d, bool undo) const;
-  static SPlayOutcome play(TPaper& paper, const SPacketView& packet);
+  static SPlayOutcome play(TPaper& paper, const SPacketView& packet, bool extended);
 };
 
 // Every layer's visibility flipped (eventLayerVisFlip).

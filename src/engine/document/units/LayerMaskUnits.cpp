@@ -178,7 +178,7 @@ bool CLayerMaskCreateUnit::run(SDocFacets& d, bool undo) const {
     return false;
   d.updateRect = maskCmdRect(*ld);
   const bool rc = undo && d.recorder;
-  const uint8_t code = fromTransparency ? kCodeFromTransparency : kCode;
+  const uint8_t code = commandCodeOf<CLayerMaskCreateUnit>(fromTransparency);
   if (rc && !recordMaskPacket(*d.recorder, code, uint16_t(layer), 0, fromTransparency ? 0 : type))
     return false;
   const SMaskSettings bare = SMaskSettings::of(ld->readLayerMaskData());
@@ -191,9 +191,9 @@ bool CLayerMaskCreateUnit::run(SDocFacets& d, bool undo) const {
   return finishNewMask(d, layer, *ld, undo, rc, udcnComplexAddLayerMask, -1, none, bare);
 }
 
-SPlayOutcome CLayerMaskCreateUnit::play(TPaper& paper, const SPacketView& r) {
+SPlayOutcome CLayerMaskCreateUnit::play(TPaper& paper, const SPacketView& r, bool fromTransparency) {
   const auto m = r.as<SEvMaskCreate>();
-  if (r.head.code == kCodeFromTransparency)
+  if (fromTransparency)
     return SPlayOutcome::result(paper.EventLayerMaskCreateFromTransparency(m.index, false),
                                 "EventLayerMaskCreateFromTransparency", kUnitRefresh | kUnitLayerWin);
   if (m.type > lmHide) return SPlayOutcome::bad("no such mask type");

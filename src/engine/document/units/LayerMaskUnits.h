@@ -60,7 +60,7 @@ struct CLayerMaskCreateUnit {
   bool fromTransparency = false;
 
   bool run(SDocFacets& d, bool undo) const;
-  static SPlayOutcome play(TPaper& paper, const SPacketView& packet);
+  static SPlayOutcome play(TPaper& paper, const SPacketView& packet, bool fromTransparency);
 };
 
 // A new mask made from a selection, which leaves the list (EventLayerMaskCreateFromSelection).

@@ -203,9 +203,9 @@ SPlayOutcome CLayerMergeDownUnit::play(TPaper& paper, const SPacketView& r) {
                               kUnitRefresh);
 }
 
-SPlayOutcome CLayerBindBelowUnit::play(TPaper& paper, const SPacketView& r) {
+SPlayOutcome CLayerBindBelowUnit::play(TPaper& paper, const SPacketView& r, bool extended) {
   const auto a = r.as<SEvLayerData>();
-  if (r.head.code == kCodeEx)
+  if (extended)
     return SPlayOutcome::result(paper.eventLayerBindBelowEx(paper.FlowImage(), a.index, a.p0, false),
                                 "eventLayerBindBelowEx", kUnitRefresh);
   return SPlayOutcome::result(paper.eventLayerBindBelow(paper.FlowImage(), a.index, int32_t(a.p0), false),
@@ -277,7 +277,7 @@ bool CClipGroupBindUnit::run(SDocFacets& d, bool undo) const {
   entries.reserve(size_t(top - start + 1));  // before the event: taking the entries out cannot fail
   const bool rc = undo && d.recorder;
   // The recording could not take it: memory it lacked.
-  if (rc && !recordMergeLayerPacket(*d.recorder, ex ? kCodeEx : kCode, uint16_t(layer), uint16_t(members),
+  if (rc && !recordMergeLayerPacket(*d.recorder, commandCodeOf<CClipGroupBindUnit>(ex), uint16_t(layer), uint16_t(members),
                              ex ? uint32_t(version) : uint32_t(n)))
     throw std::bad_alloc();
   if (!ex) d.updateRect = layerRect(*L.getLayer(base));
@@ -310,9 +310,9 @@ bool CClipGroupBindUnit::run(SDocFacets& d, bool undo) const {
   return true;
 }
 
-SPlayOutcome CClipGroupBindUnit::play(TPaper& paper, const SPacketView& r) {
+SPlayOutcome CClipGroupBindUnit::play(TPaper& paper, const SPacketView& r, bool extended) {
   const auto a = r.as<SEvLayerData>();
-  if (r.head.code == kCodeEx)
+  if (extended)
     return SPlayOutcome::result(paper.eventBindClippingGroupEx(a.index, int32_t(a.p0), false),
                                 "eventBindClippingGroupEx");
   return SPlayOutcome::result(paper.eventBindClippingGroup(a.index, false), "eventBindClippingGroup");

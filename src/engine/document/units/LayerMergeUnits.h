@@ -50,7 +50,7 @@ struct CLayerBindBelowUnit {
   static constexpr uint8_t kGroup = kGroupLayer, kCode = kLayerBindBelow, kCodeEx = kLayerBindBelowEx;
   using Layout = SEvLayerData;  // index: the upper layer; other: the layer below; p0: the version
 
-  static SPlayOutcome play(TPaper& paper, const SPacketView& packet);
+  static SPlayOutcome play(TPaper& paper, const SPacketView& packet, bool extended);
 };
 
 // A clipping group (its base and the members clipped to it) merged into one layer at the
@@ -66,7 +66,7 @@ struct CClipGroupBindUnit {
   bool ex = false;
 
   bool run(SDocFacets& d, bool undo) const;
-  static SPlayOutcome play(TPaper& paper, const SPacketView& packet);
+  static SPlayOutcome play(TPaper& paper, const SPacketView& packet, bool extended);
   // The entries from at (in list order) while the merge stands, the merged layer while it
   // is undone.
   struct Undo final : IUndoUnit {

@@ -303,15 +303,15 @@ bool CLayerGroupMoveUnit::run(SDocFacets& d, bool undo) const {
             uint16_t(layer), uint16_t(sel ? slot : 0xFFFF),
             ofs.x,           ofs.y,
             uint32_t(count), sel ? (uint32_t(slots) << 16) | uint32_t(layers) : uint32_t(layers)};
-        return d.recorder->pushPacket(&CEventRecorder::writeBasicStatus, kGroup, sel ? kCodeSelect : kCode,
+        return d.recorder->pushPacket(&CEventRecorder::writeBasicStatus, kGroup, commandCodeOf<CLayerGroupMoveUnit>(sel),
                                       &r, sizeof r);
       });
 }
 
-SPlayOutcome CLayerGroupMoveUnit::play(TPaper& paper, const SPacketView& r) {
+SPlayOutcome CLayerGroupMoveUnit::play(TPaper& paper, const SPacketView& r, bool select) {
   const auto m = r.as<SEvLayerGroupMove>();
   const TPoint ofs{m.dx, m.dy};
-  if (r.head.code == kCode)
+  if (!select)
     return SPlayOutcome::result(
         paper.eventLayerGroupMove(paper.FlowImage(), m.index, int32_t(m.count), ofs, false),
         "eventLayerGroupMove", kUnitRefresh | kUnitPreview);

@@ -53,7 +53,7 @@ struct CLayerGroupMoveUnit {
   TPoint ofs{0, 0};
 
   bool run(SDocFacets& d, bool undo) const;
-  static SPlayOutcome play(TPaper& paper, const SPacketView& packet);
+  static SPlayOutcome play(TPaper& paper, const SPacketView& packet, bool select);
 };
 
 // A layer and the layers linked with it moved by ofs (eventLayerLinkMove), with the

@@ -240,13 +240,8 @@ SPlayOutcome CLayerAlphaInvertUnit::play(TPaper& paper, const SPacketView& r) {
 // ---- flips, half turn and inversion --------------------------------------------------------------
 
 uint8_t CLayerFlipUnit::codeOf(udCmdName cn) {
-  switch (cn) {
-    case udcnCmdFlipLR: return kLayerFlipH;
-    case udcnCmdFlipTB: return kLayerFlipV;
-    case udcnCmdRot180: return kLayerRotate180;
-    case udcnCmdNot: return kLayerInvert;
-    default: return 0;
-  }
+  const bool recorded = cn == udcnCmdFlipLR || cn == udcnCmdFlipTB || cn == udcnCmdRot180 || cn == udcnCmdNot;
+  return recorded ? commandCodeOf<CLayerFlipUnit>(cn) : 0;
 }
 
 bool CLayerFlipUnit::pushUndo(SDocFacets& d, int32_t layer, udCmdName cn) {
@@ -317,11 +312,10 @@ bool CLayerFlipUnit::run(SDocFacets& d, bool undo) const {
   return true;
 }
 
-SPlayOutcome CLayerFlipUnit::play(TPaper& paper, const SPacketView& r) {
-  static const udCmdName cn[4] = {udcnCmdFlipLR, udcnCmdFlipTB, udcnCmdRot180, udcnCmdNot};
+SPlayOutcome CLayerFlipUnit::play(TPaper& paper, const SPacketView& r, udCmdName cn) {
   const int32_t idx = r.as<SEvIndexPair>().index;
   if (!replayedLayerExists(paper, idx)) return SPlayOutcome::bad("no such layer");
-  paper.eventLayerCmd(paper.FlowImage(), idx, cn[r.head.code - kLayerFlipH], false);
+  paper.eventLayerCmd(paper.FlowImage(), idx, cn, false);
   return SPlayOutcome::ok(kUnitRefresh);
 }
 
@@ -392,11 +386,10 @@ bool CLayerSelFlipUnit::run(SDocFacets& d, bool undo) const {
     for (int32_t x = 0; x < box.w; ++x)
       *was.pixel(x, y) = sBGRA::fromU32(ld->imageTC->getColor(box.x + x, box.y + y));
   const int32_t recordedMask = mask < 0 ? masks->getCurIndex() : mask;
-  static const uint8_t codes[4] = {kLayerSelFlipH, kLayerSelFlipV, kLayerSelInvert, kLayerSelRotate180};
   bool recorded = false, pushed = false;
   if (undo && !d.recordAndPush(
                   [&] {
-                    return recorded = writeLayerPacket(d, codes[cn - udcnCmdFlipLR],
+                    return recorded = writeLayerPacket(d, commandCodeOf<CLayerSelFlipUnit>(cn),
                                                        SEvLayerData{uint16_t(layer), uint16_t(recordedMask),
                                                                     noprt ? 1u : 0u, 0u});
                   },
@@ -456,12 +449,11 @@ bool CLayerSelFlipUnit::run(SDocFacets& d, bool undo) const {
   return true;
 }
 
-SPlayOutcome CLayerSelFlipUnit::play(TPaper& paper, const SPacketView& r) {
-  static const udCmdName cn[4] = {udcnCmdFlipLR, udcnCmdFlipTB, udcnCmdRot180, udcnCmdNot};
+SPlayOutcome CLayerSelFlipUnit::play(TPaper& paper, const SPacketView& r, udCmdName cn) {
   const auto v = r.as<SEvLayerData>();
   if (!replayedLayerExists(paper, v.index)) return SPlayOutcome::bad("no such layer");
   const int32_t midx = v.other == 0xFFFF ? -1 : v.other;
-  paper.eventLayerCmdEx(paper.FlowImage(), v.index, midx, cn[r.head.code - kLayerSelFlipH], uint8_t(v.p0) != 0,
+  paper.eventLayerCmdEx(paper.FlowImage(), v.index, midx, cn, uint8_t(v.p0) != 0,
                         false);
   return SPlayOutcome::ok(kUnitRefresh);
 }
@@ -474,13 +466,13 @@ bool CLayerTurnUnit::run(SDocFacets& d, bool undo) const {
   const bool r = right;
   return replaceLayer(
       d, flow, layer, undo, true, [paper, r](CLayerData& ld) { return makeRot90Layer(paper, ld, r); },
-      [&] { return writeLayerPacket(d, r ? kCodeRight : kCodeLeft, SEvIndexPair{uint16_t(layer), 0}); });
+      [&] { return writeLayerPacket(d, commandCodeOf<CLayerTurnUnit>(r), SEvIndexPair{uint16_t(layer), 0}); });
 }
 
-SPlayOutcome CLayerTurnUnit::play(TPaper& paper, const SPacketView& r) {
+SPlayOutcome CLayerTurnUnit::play(TPaper& paper, const SPacketView& r, bool right) {
   const int32_t idx = r.as<SEvIndexPair>().index;
   if (!replayedLayerExists(paper, idx)) return SPlayOutcome::bad("no such layer");
-  paper.eventLayerRotate90(paper.FlowImage(), idx, r.head.code == kCodeRight, false);
+  paper.eventLayerRotate90(paper.FlowImage(), idx, right, false);
   return SPlayOutcome::ok(kUnitRefresh);
 }
 
@@ -496,7 +488,6 @@ bool CLayerResampleUnit::run(SDocFacets& d, bool undo) const {
     std::memcpy(&p0, &degrees, 4);
     p1 = 0;
   }
-  static constexpr uint8_t kCodes[4] = {kLayerRotate, kLayerRotate2, kLayerScale, kLayerScale2};
   const float deg = degrees;
   const int32_t w = width, h = height;
   const eKind k = kind;
@@ -510,25 +501,24 @@ bool CLayerResampleUnit::run(SDocFacets& d, bool undo) const {
           default: return makeScaleLayer2(paper, ld, w, h);
         }
       },
-      [&] { return writeLayerPacket(d, kCodes[kind], SEvLayerData{uint16_t(layer), 0, p0, p1}); });
+      [&] { return writeLayerPacket(d, commandCodeOf<CLayerResampleUnit>(kind), SEvLayerData{uint16_t(layer), 0, p0, p1}); });
 }
 
-SPlayOutcome CLayerResampleUnit::play(TPaper& paper, const SPacketView& r) {
+SPlayOutcome CLayerResampleUnit::play(TPaper& paper, const SPacketView& r, eKind kind) {
   const auto v = r.as<SEvLayerData>();
   if (!replayedLayerExists(paper, v.index)) return SPlayOutcome::bad("no such layer");
   TFlowImage* flow = paper.FlowImage();
-  const uint8_t c = r.head.code;
-  if (c == kLayerRotate || c == kLayerRotate2) {
+  if (kind == rotate || kind == rotate2) {
     float deg;
     std::memcpy(&deg, &v.p0, sizeof deg);
     if (!std::isfinite(deg)) return SPlayOutcome::bad("angle not finite");
-    c == kLayerRotate ? paper.eventLayerRotate(flow, v.index, deg, false)
+    kind == rotate ? paper.eventLayerRotate(flow, v.index, deg, false)
                       : paper.eventLayerRotate2(flow, v.index, deg, false);
     return SPlayOutcome::ok(kUnitRefresh);
   }
   const int32_t w = int32_t(v.p0), h = int32_t(v.p1);
   if (!replayedSizeAllowed(paper, w, h)) return SPlayOutcome::bad("layer size");
-  c == kLayerScale ? paper.eventLayerZoom(flow, v.index, w, h, false)
+  kind == scale ? paper.eventLayerZoom(flow, v.index, w, h, false)
                    : paper.eventLayerZoom2(flow, v.index, w, h, false);
   return SPlayOutcome::ok(kUnitRefresh);
 }
@@ -693,7 +683,7 @@ bool CLayerCutOutsideUnit::runLayer(SDocFacets& d, bool undo) const {
   try {
     ok = !undo || d.recordAndPush(
                       [&] {
-                        return writeLayerPacket(d, second ? kCodeEx : kCode,
+                        return writeLayerPacket(d, commandCodeOf<CLayerCutOutsideUnit>(second),
                                                 SEvIndexPair{uint16_t(layer), uint16_t(layer)});
                       },
                       [&] {
@@ -986,9 +976,9 @@ SPlayOutcome CLayerClipReleaseUnit::play(TPaper& paper, const SPacketView& r) {
                               "eventReleaseClippingGroup");
 }
 
-SPlayOutcome CLayerCutOutsideUnit::play(TPaper& paper, const SPacketView& r) {
+SPlayOutcome CLayerCutOutsideUnit::play(TPaper& paper, const SPacketView& r, bool extended) {
   const int32_t idx = r.as<SEvIndexPair>().index;
-  if (r.head.code == kCodeEx)
+  if (extended)
     return SPlayOutcome::result(paper.eventLayerCutOutsideEx(paper.FlowImage(), idx, false),
                                 "eventLayerCutOutsideEx", kUnitRefresh);
   return SPlayOutcome::result(paper.eventLayerCutOutside(paper.FlowImage(), idx, false), "eventLayerCutOutside",

@@ -70,7 +70,7 @@ struct CLayerFlipUnit {
   udCmdName cn = udcnCmdFlipLR;
 
   bool run(SDocFacets& d, bool undo) const;
-  static SPlayOutcome play(TPaper& paper, const SPacketView& packet);
+  static SPlayOutcome play(TPaper& paper, const SPacketView& packet, udCmdName cn);
   // The packet of cn (kLayerFlipH … kLayerInvert); 0 for a command that writes none.
   static uint8_t codeOf(udCmdName cn);
   // Pushes the record of cn over the whole of layer (at its index) into the history.
@@ -98,7 +98,7 @@ struct CLayerSelFlipUnit {
   bool noprt = false;
 
   bool run(SDocFacets& d, bool undo) const;
-  static SPlayOutcome play(TPaper& paper, const SPacketView& packet);
+  static SPlayOutcome play(TPaper& paper, const SPacketView& packet, udCmdName cn);
 };
 
 // The layer turned a quarter (eventLayerRotate90) into a rebuilt layer.
@@ -111,7 +111,7 @@ struct CLayerTurnUnit {
   bool right = true;
 
   bool run(SDocFacets& d, bool undo) const;
-  static SPlayOutcome play(TPaper& paper, const SPacketView& packet);
+  static SPlayOutcome play(TPaper& paper, const SPacketView& packet, bool right);
 };
 
 // The layer rotated by an angle or scaled to a size into a rebuilt layer, in the first
@@ -129,7 +129,7 @@ struct CLayerResampleUnit {
   int32_t width = 0, height = 0;
 
   bool run(SDocFacets& d, bool undo) const;
-  static SPlayOutcome play(TPaper& paper, const SPacketView& packet);
+  static SPlayOutcome play(TPaper& paper, const SPacketView& packet, eKind kind);
 };
 
 // The layer cut through the selection: its alpha scaled down by the selection's weights
@@ -177,7 +177,7 @@ struct CLayerCutOutsideUnit {
   bool second = false;  // the second form
 
   bool run(SDocFacets& d, bool undo) const;
-  static SPlayOutcome play(TPaper& paper, const SPacketView& packet);
+  static SPlayOutcome play(TPaper& paper, const SPacketView& packet, bool extended);
 
  private:
   bool runLayer(SDocFacets& d, bool undo) const;

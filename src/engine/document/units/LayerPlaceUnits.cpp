@@ -262,11 +262,11 @@ bool CLayerOffsetUnit::run(SDocFacets& d, bool undo) const {
   return SOffsetMove{d, flow, layer, -1, ofs}.run(undo);
 }
 
-SPlayOutcome CLayerOffsetUnit::play(TPaper& paper, const SPacketView& r) {
+SPlayOutcome CLayerOffsetUnit::play(TPaper& paper, const SPacketView& r, bool rebuilt) {
   const auto m = r.as<SEvLayerMove>();
   // This document writes the rebuilding form itself as kind 1, version 1; the same move
   // replays it.
-  if (r.head.code == kCodeRebuilt && (m.kind != 1 || m.version != 1))
+  if (rebuilt && (m.kind != 1 || m.version != 1))
     return SPlayOutcome::unavailable("eventLayerMoveEx");
   paper.eventLayerMove(paper.FlowImage(), m.index, m.dx, m.dy, false);  // a refused move is no failure
   return SPlayOutcome::ok(kUnitRefresh);
@@ -276,9 +276,9 @@ bool CLayerSelectOffsetUnit::run(SDocFacets& d, bool undo) const {
   return SOffsetMove{d, flow, layer, mask, ofs}.run(undo);
 }
 
-SPlayOutcome CLayerSelectOffsetUnit::play(TPaper& paper, const SPacketView& r) {
+SPlayOutcome CLayerSelectOffsetUnit::play(TPaper& paper, const SPacketView& r, bool rebuilt) {
   const auto m = r.as<SEvLayerSelectMove>();
-  if (r.head.code == kCodeRebuilt && uint16_t(m.option) != 1)
+  if (rebuilt && uint16_t(m.option) != 1)
     return SPlayOutcome::unavailable("eventLayerSelectMoveEx");
   paper.eventLayerSelectMove(paper.FlowImage(), m.index, m.select, TPoint{m.dx, m.dy}, false);
   return SPlayOutcome::ok(kUnitRefresh | kUnitAnts);

@@ -73,7 +73,7 @@ struct CLayerOffsetUnit {
   TPoint ofs{0, 0};
 
   bool run(SDocFacets& d, bool undo) const;
-  static SPlayOutcome play(TPaper& paper, const SPacketView& packet);
+  static SPlayOutcome play(TPaper& paper, const SPacketView& packet, bool rebuilt);
 };
 
 // One raster layer and the selection moved together (eventLayerSelectMove); the
@@ -88,7 +88,7 @@ struct CLayerSelectOffsetUnit {
   TPoint ofs{0, 0};
 
   bool run(SDocFacets& d, bool undo) const;
-  static SPlayOutcome play(TPaper& paper, const SPacketView& packet);
+  static SPlayOutcome play(TPaper& paper, const SPacketView& packet, bool rebuilt);
 };
 
 // A text layer replaced by a raster layer of the same pixels (eventRasterizeText). The

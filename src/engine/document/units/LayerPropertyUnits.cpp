@@ -46,7 +46,7 @@ SPlayOutcome playLayerAttributePacket(TPaper& p, const SPacketView& r, bool exte
   if (((f & 1) != 0) != ld->Visible()) p.EventLayerVisible(idx, (f & 1) != 0, false);
   if (((f & 4) != 0) != ld->isClipped()) p.eventLayerClipping(idx, false);
   if (((f & 2) != 0) != ld->MaskProtected()) p.eventLayerMaskProtected(idx, (f & 2) != 0, false);
-  if (extended && r.head.code == kLayerDither) {
+  if (extended) {
     // The density too: a change of it alone, dither on or off, is what the painter saw.
     if (((f & 16) != 0) != ld->undoDitherEnable() || a.ditherDensity != ld->Dither)
       p.eventLayerDither(idx, (f & 16) != 0, a.ditherDensity, false);
@@ -317,9 +317,8 @@ bool CLayerNameUnit::record(CEventRecorder& rec) const {
   return recordNamePacket(rec, kGroup, kCode, uint16_t(layer), titleToUtf16(name));
 }
 
-SPlayOutcome CLayerNameUnit::play(TPaper& paper, const SPacketView& r) {
+SPlayOutcome CLayerNameUnit::play(TPaper& paper, const SPacketView& r, bool wide) {
   const uint16_t n = r.as<SEvIndexPair>().value;
-  const bool wide = r.head.code == kCode;
   if (wide && n % 2) return SPlayOutcome::bad("odd UTF-16 name");
   if (!r.has(sizeof(SEvIndexPair), n)) return SPlayOutcome::shortRecord();
   const int32_t idx = r.as<SEvIndexPair>().index;

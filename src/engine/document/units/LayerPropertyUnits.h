@@ -161,7 +161,7 @@ struct CLayerNameUnit {
 
   bool run(SDocFacets& d, bool undo) const;
   bool record(CEventRecorder& rec) const;
-  static SPlayOutcome play(TPaper& paper, const SPacketView& packet);
+  static SPlayOutcome play(TPaper& paper, const SPacketView& packet, bool wide);
   struct Undo final : IUndoUnit {
     std::u16string title;
     explicit Undo(std::u16string t) : title(std::move(t)) {}

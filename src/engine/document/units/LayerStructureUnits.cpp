@@ -170,12 +170,13 @@ bool SLayerAdd::run(SDocFacets& d, bool undo) const {
   // recording or the history cannot hold is taken out again, and its name with it.
   return d.recordAndPush(
       [&] {
-        static constexpr uint8_t kCodes[4] = {kLayerNew, kLayerNewExW, kLayerNewFast, kLayerNewFastEx};
         if (isFilled)
-          return CLayerAddFilledUnit::record(*d.recorder, kCodes[form], uint16_t(r), width, height,
+          return CLayerAddFilledUnit::record(*d.recorder, commandCodeOf<CLayerAddFilledUnit>(form), uint16_t(r),
+                                             width, height,
                                              uint8_t(mode), opacity, color, titleToUtf16(caption), visible,
                                              false);
-        return CLayerAddUnit::record(*d.recorder, kCodes[form], uint16_t(r), width, height, uint8_t(mode),
+        return CLayerAddUnit::record(*d.recorder, commandCodeOf<CLayerAddUnit>(form), uint16_t(r), width, height,
+                                     uint8_t(mode),
                                      opacity, visible, false);
       },
       [&] {
@@ -235,7 +236,7 @@ SPlayOutcome playLayerAdd(TPaper& paper, const SLayerAdd& a, uint16_t flags) {
 
 }  // namespace
 
-SPlayOutcome CLayerAddUnit::play(TPaper& paper, const SPacketView& r) {
+SPlayOutcome CLayerAddUnit::play(TPaper& paper, const SPacketView& r, SLayerAdd::eForm form) {
   const auto p = r.as<SEvLayerNew>();
   SLayerAdd a;
   a.index = p.index;
@@ -243,7 +244,7 @@ SPlayOutcome CLayerAddUnit::play(TPaper& paper, const SPacketView& r) {
   a.height = p.height;
   a.mode = TLayerMode(p.blendMode);
   a.opacity = p.opacity;
-  a.form = r.head.code == kCodeFast ? SLayerAdd::fast : SLayerAdd::plain;
+  a.form = form;
   if (!sizeAllowed(paper, a.width, a.height)) return SPlayOutcome::bad("layer size");
   if (a.mode >= LM_COUNT) return SPlayOutcome::bad("no such blend mode");
   return playLayerAdd(paper, a, p.flags);
@@ -255,9 +256,9 @@ bool CLayerAddUnit::record(CEventRecorder& rec, uint8_t code, uint16_t index, in
   return rec.pushPacket(&CEventRecorder::writeBasicStatus, kGroup, code, &r, sizeof r);
 }
 
-SPlayOutcome CLayerAddFilledUnit::play(TPaper& paper, const SPacketView& r) {
+SPlayOutcome CLayerAddFilledUnit::play(TPaper& paper, const SPacketView& r, uint16_t form) {
   const auto p = r.as<SEvLayerNewEx>();
-  const bool wide = r.head.code != kCodeOld;
+  const bool wide = (form & kNarrowCaption) == 0;
   SLayerAdd a;
   a.index = p.index;
   a.width = p.width;
@@ -265,7 +266,7 @@ SPlayOutcome CLayerAddFilledUnit::play(TPaper& paper, const SPacketView& r) {
   a.mode = TLayerMode(p.blendMode);
   a.opacity = p.opacity;
   a.color = p.color;
-  a.form = r.head.code == kCodeFast ? SLayerAdd::fastFilled : SLayerAdd::filled;
+  a.form = SLayerAdd::eForm(form & ~kNarrowCaption);
   if (!sizeAllowed(paper, a.width, a.height)) return SPlayOutcome::bad("layer size");
   if (wide && p.captionLen % 2) return SPlayOutcome::bad("odd UTF-16 caption");
   if (a.mode >= LM_COUNT) return SPlayOutcome::bad("no such blend mode");

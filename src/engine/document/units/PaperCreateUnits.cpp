@@ -55,11 +55,10 @@ bool CPaperCreateUnit::record(CEventRecorder& rec) const {
   return rec.pushPacket(&CEventRecorder::writeControlStatus, kGroupDocument, kDocCreateEx, &r, sizeof r);
 }
 
-SPlayOutcome CPaperCreateUnit::play(TPaper& paper, const SPacketView& r) {
+SPlayOutcome CPaperCreateUnit::play(TPaper& paper, const SPacketView& r, bool ex) {
   IUnitPlayer* pl = unitPlayer(paper);
   if (!pl) return SPlayOutcome::unavailable("a player");
   const auto d = r.as<SEvDocCreate>();
-  const bool ex = r.head.code == kDocCreateEx;
   if (!pl->canvasSizeAllowed(d.paperW, d.paperH))
     return SPlayOutcome::bad("a canvas of " + std::to_string(d.paperW) + " x " + std::to_string(d.paperH) +
                              " pixels (a paper is 1 to " + std::to_string(kImageMaxSide) + " pixels a side)");

@@ -32,7 +32,8 @@ struct CPaperCreateUnit {
   int32_t run(SDocFacets& d, const std::string& name, TFlowImage* flow) const;
   // Writes kDocCreateEx.
   bool record(CEventRecorder& rec) const;
-  static SPlayOutcome play(TPaper& paper, const SPacketView& packet);
+  // ex: the second form, with the resolution and the fills (the first: CPaperCreateSizesUnit).
+  static SPlayOutcome play(TPaper& paper, const SPacketView& packet, bool ex);
 };
 
 // kDocCreate: played as above, with only its sizes recorded.

@@ -214,7 +214,7 @@ bool CRulerCreateUnit::run(SDocFacets& d, bool undo) const {
   }
   SRulerStep s{d, undo};
   const SEvBox ltrb{box.x0, box.y0, box.x1, box.y1};
-  if (!s.record([&](CEventRecorder& er) { return record(er, *r, fast ? kCodeFast : kCode, ltrb); })) {
+  if (!s.record([&](CEventRecorder& er) { return record(er, *r, commandCodeOf<CRulerCreateUnit>(fast), ltrb); })) {
     revert();
     return false;
   }
@@ -229,7 +229,7 @@ bool CRulerCreateUnit::run(SDocFacets& d, bool undo) const {
   return true;
 }
 
-SPlayOutcome CRulerCreateUnit::play(TPaper& paper, const SPacketView& packet) {
+SPlayOutcome CRulerCreateUnit::play(TPaper& paper, const SPacketView& packet, bool fast) {
   const SEvRulerAttr attr = playAttr(paper);
   const auto k = packet.as<Layout>();
   const size_t n = k.nameLen;
@@ -237,7 +237,7 @@ SPlayOutcome CRulerCreateUnit::play(TPaper& paper, const SPacketView& packet) {
   if (!packet.has(sizeof k, n)) return SPlayOutcome::shortRecord();
   const std::u16string name = wideName(packet, sizeof k, n);
   const sRect box{k.box.x, k.box.y, k.box.w, k.box.h};  // the box holds left, top, right, bottom
-  if (packet.head.code == kCodeFast) {
+  if (fast) {
     paper.eventRulerAddFast(attr.index, name, attr.rulerType, attr.dens, box, false);
     return SPlayOutcome::ok(kList | kImage);
   }

@@ -115,7 +115,7 @@ struct CRulerCreateUnit {
 
   bool run(SDocFacets& d, bool undo) const;
   static bool record(CEventRecorder& rec, const TRulerData& r, uint8_t code, const SEvBox& ltrb);
-  static SPlayOutcome play(TPaper& paper, const SPacketView& packet);
+  static SPlayOutcome play(TPaper& paper, const SPacketView& packet, bool fast);
 };
 
 // A copy of the ruler at index put after it (eventRulerDuplicate).

@@ -67,10 +67,10 @@ bool CSeedFillUnit::run(SDocFacets& d, bool undo) const {
 
 bool CSeedFillUnit::write(SDocFacets& d, const TChannel& area) const {
   const SChannelFields f = seedFields(d, layer, seed, kKind, antiAlias);
-  return recordChannelPacket(*d.recorder, erase ? kChanSeed2 : kChanSeed, f, area);
+  return recordChannelPacket(*d.recorder, commandCodeOf<CSeedFillUnit>(erase), f, area);
 }
 
-SPlayOutcome CSeedFillUnit::play(TPaper& paper, const SPacketView& r) {
+SPlayOutcome CSeedFillUnit::play(TPaper& paper, const SPacketView& r, bool erase) {
   SPlayedArea a;
   if (SPlayOutcome o = readArea<SEvChannel>(paper, r, a); o.kind != SPlayOutcome::played) return o;
   const auto one = r.as<SEvChannel>();
@@ -87,7 +87,7 @@ SPlayOutcome CSeedFillUnit::play(TPaper& paper, const SPacketView& r) {
   unitPlayer(paper)->preparePenPixelPut();
   putArea(*alpha, a);
   return SPlayOutcome::result(paper.eventSeedFillOld(flow, idx, TPoint{one.seed.x, one.seed.y},
-                                                     one.antiAlias != 0, r.head.code == kChanSeed2, false),
+                                                     one.antiAlias != 0, erase, false),
                               "eventSeedFillOld", updates);
 }
 
@@ -100,11 +100,11 @@ bool CSeedFillExUnit::run(SDocFacets& d, bool undo) const {
 
 bool CSeedFillExUnit::write(SDocFacets& d) const {
   const SChannelFields f = seedFields(d, layer, seed, kKind, antiAlias);
-  return recordChannelExPacket(*d.recorder, erase ? kChanSeedEx2 : kChanSeedEx, f, SEvPoint{ofs.x, ofs.y},
+  return recordChannelExPacket(*d.recorder, commandCodeOf<CSeedFillExUnit>(erase), f, SEvPoint{ofs.x, ofs.y},
                                size.x, size.y, *area);
 }
 
-SPlayOutcome CSeedFillExUnit::play(TPaper& paper, const SPacketView& r) {
+SPlayOutcome CSeedFillExUnit::play(TPaper& paper, const SPacketView& r, bool erase) {
   SPlayedArea a;
   if (SPlayOutcome o = readArea<SEvChannelEx>(paper, r, a); o.kind != SPlayOutcome::played) return o;
   const auto ex = r.as<SEvChannelEx>();
@@ -118,7 +118,7 @@ SPlayOutcome CSeedFillExUnit::play(TPaper& paper, const SPacketView& r) {
   putArea(area, a);
   return SPlayOutcome::result(
       paper.eventSeedFillEx(paper.FlowImage(), idx, TPoint{ex.seed.x, ex.seed.y}, TPoint{ex.ofs.x, ex.ofs.y},
-                            sSize{aw, ah}, area, ex.antiAlias != 0, r.head.code == kChanSeedEx2, false),
+                            sSize{aw, ah}, area, ex.antiAlias != 0, erase, false),
       "eventSeedFillEx", kUnitRefresh | kUnitPreview);
 }
 

@@ -29,7 +29,7 @@ struct CSeedFillUnit {
   // Writes the packet of the area, with the document's selection slot and the profile's
   // fill tolerance and target as they stand.
   bool write(SDocFacets& d, const TChannel& area) const;
-  static SPlayOutcome play(TPaper& paper, const SPacketView& packet);
+  static SPlayOutcome play(TPaper& paper, const SPacketView& packet, bool erase);
 };
 
 // The area in the pixels of a layer of size `size` lying at ofs (eventSeedFillEx): the layer
@@ -47,7 +47,7 @@ struct CSeedFillExUnit {
 
   bool run(SDocFacets& d, bool undo) const;
   bool write(SDocFacets& d) const;
-  static SPlayOutcome play(TPaper& paper, const SPacketView& packet);
+  static SPlayOutcome play(TPaper& paper, const SPacketView& packet, bool erase);
 };
 
 // A text's coverage drawn into the active layer with the pen (eventDrawTextOld). Only the

@@ -95,8 +95,7 @@ bool CSelectWandUnit::run(SDocFacets& d, bool undo) const {
       true);
 }
 
-SPlayOutcome CSelectWandUnit::play(TPaper& paper, const SPacketView& r) {
-  const bool isEx = r.head.code == kCodeEx;
+SPlayOutcome CSelectWandUnit::play(TPaper& paper, const SPacketView& r, bool isEx) {
   SPlayedChannel c;
   if (SPlayOutcome o = readChannel(paper, r, isEx, c); o.kind != SPlayOutcome::played) return o;
   const auto one = r.as<SEvChannel>();

@@ -37,7 +37,7 @@ struct CSelectWandUnit {
   bool antiAlias = true;
 
   bool run(SDocFacets& d, bool undo) const;
-  static SPlayOutcome play(TPaper& paper, const SPacketView& packet);
+  static SPlayOutcome play(TPaper& paper, const SPacketView& packet, bool isEx);
 };
 struct CSelectWandExUnit : CSelectWandUnit {
   using Layout = SEvChannelEx;

@@ -59,27 +59,26 @@ bool CSelectFigureUnit::run(SDocFacets& d, bool undo) const {
       },
       [&] {
         const SEvSelectShape s{uint16_t(layer), uint16_t(activeSlot(d)), uint8_t(mat), 0, evp(p0), evp(p1)};
-        if (!ellipse) return writeSelectPacket(d, kCodeRect, &s, sizeof s);
+        if (!ellipse) return writeSelectPacket(d, commandCodeOf<CSelectFigureUnit>(eForm::rect), &s, sizeof s);
         const SEvSelectShapeAA e{s, uint8_t(antiAlias), 0};
-        return writeSelectPacket(d, kCodeEllipse, &e, sizeof e);
+        return writeSelectPacket(d, commandCodeOf<CSelectEllipseUnit>(eForm::ellipseAA), &e, sizeof e);
       });
 }
 
-SPlayOutcome CSelectFigureUnit::play(TPaper& paper, const SPacketView& r) {
+SPlayOutcome CSelectFigureUnit::play(TPaper& paper, const SPacketView& r, eForm form) {
   const auto s = r.as<SEvSelectShape>();
   if (!pointsFinite(r, offsetof(SEvSelectShape, p0), 4)) return SPlayOutcome::bad("point not finite");
   if (s.addType > matAnd) return SPlayOutcome::bad("no such add type");
   const TPointF p0{s.p0.x, s.p0.y}, p1{s.p1.x, s.p1.y};
-  const uint8_t c = r.head.code;
   TFlowImage* flow = paper.FlowImage();
   // Drawn selections succeed once read.
-  if (c == kCodeRect) {
+  if (form == eForm::rect) {
     paper.eventSelectRect(flow, s.index, p0, p1, eMaskAddType(s.addType), false);
   } else {
     const IUnitPlayer* pl = unitPlayer(paper);
-    const int32_t version = c == kSelEllipse && pl && pl->recordedVersion() <= 305 ? 0 : 1;
+    const int32_t version = form == eForm::ellipseOldest && pl && pl->recordedVersion() <= 305 ? 0 : 1;
     paper.eventSelectEllipse(flow, s.index, version, p0, p1, eMaskAddType(s.addType),
-                             c != kCodeEllipse || r.as<SEvSelectShapeAA>().antiAlias, false);
+                             form != eForm::ellipseAA || r.as<SEvSelectShapeAA>().antiAlias, false);
   }
   return SPlayOutcome::ok(kSelectionUpdates);
 }
@@ -119,9 +118,8 @@ bool CSelectPolygonOldUnit::record(CEventRecorder& rec, uint16_t layer, uint16_t
                         uint32_t(points.size() * sizeof(SEvPointF)));
 }
 
-SPlayOutcome CSelectPolygonUnit::play(TPaper& paper, const SPacketView& r) {
+SPlayOutcome CSelectPolygonUnit::play(TPaper& paper, const SPacketView& r, bool old) {
   const auto h = r.as<SEvSelectPolygon>();
-  const bool old = r.head.code == kSelPolygonOld;
   const size_t at = old ? sizeof(SEvSelectPolygonOld) : sizeof(SEvSelectPolygon);
   if (!r.has(at, sizeof(SEvPointF) * size_t(h.count))) return SPlayOutcome::shortRecord();
   if (!pointsFinite(r, at, h.count * 2u)) return SPlayOutcome::bad("point not finite");
@@ -225,11 +223,11 @@ bool CSelectGrowUnit::run(SDocFacets& d, bool undo) const {
   return d.paper.growShrinkCommand(slot, count, shape, undo, grow, [&] {
     const uint32_t d0 = (uint32_t(shape) << 16) | (uint32_t(count) & 0xFFFFu);
     const SEvSelectData r{uint16_t(layer), uint16_t(slot), d0, 0};
-    return writeSelectPacket(d, grow ? kCodeGrow : kCodeShrink, &r, sizeof r);
+    return writeSelectPacket(d, commandCodeOf<CSelectGrowUnit>(grow), &r, sizeof r);
   });
 }
 
-SPlayOutcome CSelectGrowUnit::play(TPaper& paper, const SPacketView& r) {
+SPlayOutcome CSelectGrowUnit::play(TPaper& paper, const SPacketView& r, bool grow) {
   const auto v = r.as<SEvSelectData>();
   const int32_t count = uint16_t(v.d0), shape = uint16_t(v.d0 >> 16);
   // The player's work and memory grow with the count.
@@ -237,7 +235,7 @@ SPlayOutcome CSelectGrowUnit::play(TPaper& paper, const SPacketView& r) {
     return SPlayOutcome::bad("a grow or shrink of " + std::to_string(count) +
                              " pixels (a selection grows or shrinks by 1 to " +
                              std::to_string(kSelectGrowMax) + ")");
-  if (r.head.code == kCodeGrow)
+  if (grow)
     paper.eventSelectExpand(v.select, count, shape, false);
   else
     paper.eventSelectContract(v.select, count, shape, false);

@@ -29,7 +29,10 @@ struct CSelectFigureUnit {
   bool antiAlias = true;
 
   bool run(SDocFacets& d, bool undo) const;
-  static SPlayOutcome play(TPaper& paper, const SPacketView& packet);
+  // The form of each row: the rectangle, the ellipse of the oldest recordings (its routine
+  // by their version), the second ellipse and the anti-aliased one (CSelectEllipseUnit).
+  enum class eForm : uint16_t { rect, ellipseOldest, ellipse2, ellipseAA };
+  static SPlayOutcome play(TPaper& paper, const SPacketView& packet, eForm form);
 };
 // The anti-aliased ellipse's packet: the figure's layout and its anti-aliasing.
 struct CSelectEllipseUnit : CSelectFigureUnit {
@@ -49,7 +52,8 @@ struct CSelectPolygonUnit {
   bool antiAlias = true;
 
   bool run(SDocFacets& d, bool undo) const;
-  static SPlayOutcome play(TPaper& paper, const SPacketView& packet);
+  // old: the older form, which ends before the anti-aliasing word (CSelectPolygonOldUnit).
+  static SPlayOutcome play(TPaper& paper, const SPacketView& packet, bool old);
 };
 struct CSelectPolygonOldUnit : CSelectPolygonUnit {
   static constexpr uint8_t kCode = kSelPolygonOld;
@@ -105,7 +109,7 @@ struct CSelectGrowUnit {
   bool grow = true;
 
   bool run(SDocFacets& d, bool undo) const;
-  static SPlayOutcome play(TPaper& paper, const SPacketView& packet);
+  static SPlayOutcome play(TPaper& paper, const SPacketView& packet, bool grow);
 };
 
 // The current selection grown (grow) or shrunk by one pixel of the 3 x 3 neighbourhood

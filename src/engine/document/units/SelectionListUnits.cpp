@@ -561,9 +561,8 @@ bool CSelectNameUnit::run(SDocFacets& d, bool undo) const {
   return true;
 }
 
-SPlayOutcome CSelectNameUnit::play(TPaper& paper, const SPacketView& r) {
+SPlayOutcome CSelectNameUnit::play(TPaper& paper, const SPacketView& r, bool wide) {
   const auto n = r.as<SEvIndexPair>();
-  const bool wide = r.head.code == kCode;
   if (wide && n.value % 2) return SPlayOutcome::bad("odd UTF-16 name");
   if (!r.has(sizeof n, n.value)) return SPlayOutcome::shortRecord();
   // The name of a selection, under the active layer.
@@ -582,7 +581,7 @@ bool CSelectStateUnit::run(SDocFacets& d, bool undo) const {
   const int32_t layer = std::max(d.paper.ActiveLayer(), 0);
   return d.recordAndPush(
       [&] {
-        return writeData(d, code, layer, M->getCurIndex(), int32_t(packSwitches(wasEnabled, wasVisible)),
+        return writeData(d, commandCodeOf<CSelectStateUnit>(visibleSwitch), layer, M->getCurIndex(), int32_t(packSwitches(wasEnabled, wasVisible)),
                          int32_t(packSwitches(enabled, visible)));
       },
       [&] {
@@ -592,9 +591,9 @@ bool CSelectStateUnit::run(SDocFacets& d, bool undo) const {
       [&] { d.paper.undoSetMaskState(wasVisible, wasEnabled); });
 }
 
-SPlayOutcome CSelectStateUnit::play(TPaper& paper, const SPacketView& r) {
+SPlayOutcome CSelectStateUnit::play(TPaper& paper, const SPacketView& r, bool visibleSwitch) {
   const uint32_t after = r.as<SEvSelectData>().d1;
-  if (r.head.code == kCodeVisible)
+  if (visibleSwitch)
     paper.eventMaskVisible(uint16_t(after) != 0, false);
   else
     paper.eventMaskEnable(uint16_t(after >> 16) != 0, false);

@@ -224,7 +224,7 @@ struct CSelectNameUnit {
   std::string name;
 
   bool run(SDocFacets& d, bool undo) const;
-  static SPlayOutcome play(TPaper& paper, const SPacketView& packet);
+  static SPlayOutcome play(TPaper& paper, const SPacketView& packet, bool wide);
 };
 
 // Whether the selection shows (kSelVisible) and acts (kSelEnable): eventMaskVisible,
@@ -234,10 +234,10 @@ struct CSelectStateUnit {
   using Layout = SEvSelectData;  // d0, d1: enabled << 16 | visible, before and after
 
   bool visible = true, enabled = true;
-  uint8_t code = kSelVisible;
+  bool visibleSwitch = true;  // the switch the command is for: shown (else acting)
 
   bool run(SDocFacets& d, bool undo) const;
-  static SPlayOutcome play(TPaper& paper, const SPacketView& packet);
+  static SPlayOutcome play(TPaper& paper, const SPacketView& packet, bool visibleSwitch);
 };
 
 // One selection combined into another by an add type, which becomes current

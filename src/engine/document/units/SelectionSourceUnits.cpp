@@ -162,15 +162,15 @@ bool CSelectFromLayerUnit::run(SDocFacets& d, bool undo) const {
   const std::pair<int32_t, int32_t> slots = newSlotAfter(*M, slot);
   const int32_t after = slots.first, at = slots.second;
   return insertNewSelection(d, layer, at, undo, udcnMaskInsert2, std::move(md), [&] {
-    return writeSelectionData(d, before5507 ? kCodeOld : kCode, layer, after, uint32_t(convert), 0);
+    return writeSelectionData(d, commandCodeOf<CSelectFromLayerUnit>(before5507), layer, after, uint32_t(convert), 0);
   });
 }
 
-SPlayOutcome CSelectFromLayerUnit::play(TPaper& paper, const SPacketView& r) {
+SPlayOutcome CSelectFromLayerUnit::play(TPaper& paper, const SPacketView& r, bool before5507) {
   const auto v = r.as<SEvSelectData>();
   if (v.d1 > matAnd) return SPlayOutcome::bad("no such add type");
   // Succeeds once read.
-  if (r.head.code == kCodeOld)
+  if (before5507)
     paper.eventSelectFromLayerBefore5507(paper.FlowImage(), v.index, v.select, uint8_t(v.d0),
                                          eMaskAddType(v.d1), false);
   else
@@ -494,9 +494,9 @@ bool CSelectSplitLayerUnit::run(SDocFacets& d, bool undo) const {
           [&] {
             if (ver == 0 && !copy) {
               const SEvIndexPair p{uint16_t(layer), uint16_t(at)};
-              return writeSelectPacket(d, kCode, &p, sizeof p);
+              return writeSelectPacket(d, commandCodeOf<CSelectSplitLayerUnit>(false), &p, sizeof p);
             }
-            return writeSelectionData(d, kCode2, layer, at, (uint32_t(ver) & 0xFFFFu) | (copy ? 1u << 16 : 0u), 0);
+            return writeSelectionData(d, commandCodeOf<CSelectSplitLayer2Unit>(true), layer, at, (uint32_t(ver) & 0xFFFFu) | (copy ? 1u << 16 : 0u), 0);
           },
           [&] {
             auto u = std::make_unique<SLayerSplitUndo>();
@@ -523,11 +523,11 @@ bool CSelectSplitLayerUnit::run(SDocFacets& d, bool undo) const {
   return true;
 }
 
-SPlayOutcome CSelectSplitLayerUnit::play(TPaper& paper, const SPacketView& r) {
+SPlayOutcome CSelectSplitLayerUnit::play(TPaper& paper, const SPacketView& r, bool second) {
   const auto v = r.as<SEvIndexPair>();
   int32_t ver = 0;
   bool copy = false;
-  if (r.head.code == kCode2) {
+  if (second) {
     const uint32_t d0 = r.as<SEvSelectData>().d0;
     ver = uint16_t(d0);
     copy = uint16_t(d0 >> 16) != 0;

@@ -52,7 +52,7 @@ struct CSelectFromLayerUnit {
   bool before5507 = false;
 
   bool run(SDocFacets& d, bool undo) const;
-  static SPlayOutcome play(TPaper& paper, const SPacketView& packet);
+  static SPlayOutcome play(TPaper& paper, const SPacketView& packet, bool before5507);
 };
 
 // A new selection after a slot from the opacity of the members of the layer set ending
@@ -127,7 +127,8 @@ struct CSelectSplitLayerUnit {
   bool copy = false;
 
   bool run(SDocFacets& d, bool undo) const;
-  static SPlayOutcome play(TPaper& paper, const SPacketView& packet);
+  // second: the second form, with the version and the copy switch (CSelectSplitLayer2Unit).
+  static SPlayOutcome play(TPaper& paper, const SPacketView& packet, bool second);
 };
 // The second form: d0 holds the version in its low word, whether to copy in its high.
 struct CSelectSplitLayer2Unit : CSelectSplitLayerUnit {

@@ -230,7 +230,7 @@ bool CTextMaskDrawUnit::run(SDocFacets& d, bool undo) const {
   return true;
 }
 
-SPlayOutcome CTextDrawUnit::play(TPaper& paper, const SPacketView& r) {
+SPlayOutcome CTextDrawUnit::play(TPaper& paper, const SPacketView& r, bool intoSelection) {
   IUnitPlayer* player = unitPlayer(paper);
   SPendingText t;
   if (player) t = player->takePendingText();
@@ -238,7 +238,7 @@ SPlayOutcome CTextDrawUnit::play(TPaper& paper, const SPacketView& r) {
   const bool makeLayer = t.newLayer >= 0 && t.newLayer == t.layer;
   if (!makeLayer && !L.chkIndex(t.layer)) return SPlayOutcome::bad("text of a layer that does not exist");
   // A text into the selection draws the selection of the layer it was typed over.
-  const bool intoMask = r.head.code == kLayerDrawTextMask || t.intoSelection;
+  const bool intoMask = intoSelection || t.intoSelection;
   if (intoMask && makeLayer) return SPlayOutcome::bad("a new text layer for a text into the selection");
   STextLayerChunk chunk;
   chunk.align = t.align;

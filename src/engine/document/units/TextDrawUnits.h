@@ -39,7 +39,8 @@ struct CTextDrawUnit {
   static bool record(CEventRecorder& rec, int32_t layer, sSize paper, TPoint pos, const sBox& box,
                      const SEvTextList& text, bool vert, bool newLayer, bool intoSelection);
   // Both codes: the text goes where the pending text's target says.
-  static SPlayOutcome play(TPaper& paper, const SPacketView& packet);
+  // intoSelection: the form that draws the selection (CTextMaskDrawUnit's row).
+  static SPlayOutcome play(TPaper& paper, const SPacketView& packet, bool intoSelection);
 
   // A new text layer: taken out on undo, put back on redo. Each way it reports the box
   // its text covers, for the picture to be drawn again there.
@@ -64,7 +65,6 @@ struct CTextMaskDrawUnit {
   bool isEventPlay = false;
 
   bool run(SDocFacets& d, bool undo) const;
-  static SPlayOutcome play(TPaper& paper, const SPacketView& packet) { return CTextDrawUnit::play(paper, packet); }
 };
 
 }  // namespace zv
