@@ -5265,6 +5265,11 @@ Used by:
     </message>
     <message>
         <extracomment>the desktop: the tool window, its views, panels and presets</extracomment>
+        <source>Max radius</source>
+        <translation>最大半径</translation>
+    </message>
+    <message>
+        <extracomment>the desktop: the tool window, its views, panels and presets</extracomment>
         <source>Min size</source>
         <translation>最小大小</translation>
     </message>

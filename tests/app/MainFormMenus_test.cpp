@@ -582,6 +582,7 @@ TEST_F(Menus, SaveEventsAsCanLockTheRecordWrittenByTheDialogsCheckBox) {
   TDrawWindow& w = newDocument(40, 30);
   QTemporaryDir dir;
   profile.eventPath = dir.path().toStdString();
+  profile.FileIODir |= 2u;
   CQtFileDialog qtDialog;
   form->fileDialog = &qtDialog;
   setFileDialogRunner(&dialogByKeys);
@@ -618,6 +619,63 @@ TEST_F(Menus, SaveEventsAsCanLockTheRecordWrittenByTheDialogsCheckBox) {
   form->fileDialog = &dialog;
 }
 
+// Save Events As opens where the document lives, as its other save dialogs do; a document
+// of no file starts in the event folder when the preferences keep one apart, else in the
+// folder files were opened from, and a recording saved there is where it starts next.
+TEST_F(Menus, SaveEventsAsOpensInTheDocumentsFolder) {
+  QTemporaryDir home, events, opened, other;
+  const auto path = [](const QTemporaryDir& d) { return QDir(d.path()).canonicalPath(); };
+  TMTC img(30, 20);
+  img.fillAll(0xFF336699u);
+  const std::string pic = home.filePath(QStringLiteral("c.png")).toStdString();
+  ASSERT_EQ(SaveImageFile(pic, img, 72), 0);
+  CQtFileDialog qtDialog;
+  form->fileDialog = &qtDialog;
+  setFileDialogRunner(&dialogByKeys);
+  QString shownIn, typeIn;
+  gDialogKeys = [&](QFileDialog& d) {
+    d.show();
+    shownIn = QDir(d.directory()).canonicalPath();
+    auto* edit = d.findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+    if (typeIn.isEmpty() || !edit) return false;
+    d.setDirectory(typeIn);  // the painter walks to another folder
+    QTest::keyClick(edit, Qt::Key_A, Qt::ControlModifier);
+    QTest::keyClicks(edit, QStringLiteral("rec.ze6"));
+    QTest::keyClick(edit, Qt::Key_Return);
+    return d.result() == QDialog::Accepted;
+  };
+  profile.eventPath = events.path().toStdString();
+  profile.loadPath = opened.path().toStdString();
+  ASSERT_NE(form->openFile(pic), nullptr);
+  settle();
+  run(cmdEventSaveAs);
+  EXPECT_EQ(shownIn, path(home));
+
+  newDocument(40, 30);
+  const struct {
+    uint32_t flags;
+    QString want;
+  } rows[] = {{1u, path(opened)}, {1u | 2u, path(events)}};
+  for (const auto& r : rows) {
+    profile.FileIODir = r.flags;
+    shownIn.clear();
+    typeIn.clear();
+    run(cmdEventSaveAs);
+    EXPECT_EQ(shownIn, r.want) << r.flags;
+    typeIn = path(other);
+    run(cmdEventSaveAs);
+    EXPECT_TRUE(QFileInfo::exists(typeIn + QStringLiteral("/rec.ze6"))) << r.flags;
+    QFile::remove(typeIn + QStringLiteral("/rec.ze6"));
+    typeIn.clear();
+    run(cmdEventSaveAs);
+    EXPECT_EQ(shownIn, path(other)) << r.flags;
+    profile.eventPath = events.path().toStdString();
+    profile.loadPath = opened.path().toStdString();
+  }
+  setFileDialogRunner(nullptr);
+  form->fileDialog = &dialog;
+}
+
 // Open Event File lists every kind of recording, newest first, starts on the kind last
 // chosen, and its check box opens the playback stopped.
 TEST_F(Menus, OpenEventFileListsEveryRecordingKindAndCanOpenStopped) {
@@ -625,7 +683,7 @@ TEST_F(Menus, OpenEventFileListsEveryRecordingKindAndCanOpenStopped) {
   const std::string rec = test::makeThreeStrokeRecording(dir);
   ASSERT_FALSE(rec.empty());
   profile.eventPath = dir.string();
-  profile.FileIODir |= 4u;
+  profile.FileIODir |= 2u;  // the preferences keep the event folder apart
   CQtFileDialog qtDialog;
   form->fileDialog = &qtDialog;
   setFileDialogRunner(&dialogByKeys);
@@ -1188,8 +1246,9 @@ TEST_F(Menus, ThePlaybackPanelShowsTheBrushOfEachPlayedStroke) {
     if (seen.empty() || !(seen.back() == now)) seen.push_back(now);
     QTest::mouseClick(panel.FBtnStep, Qt::LeftButton);
   }
-  // The sizes read as the brush panel showed them when the strokes were made: the
-  // pencil's 12 px and the blur's 30 px (diameters, not radii).
+  // The row shows the radii of the pencil's 12 px and the blur's 30 px, and its caption
+  // says radius: the brush panel's Size (a diameter) would read twice as large.
+  EXPECT_EQ(panel.lblMaxRadius.caption->text(), QStringLiteral("Max radius"));
   const Shown pencil{QStringLiteral("6.0"), QStringLiteral("70"), {}, false};
   const Shown blur{QStringLiteral("15.0"), QStringLiteral("40"), QStringLiteral("55"), true};
   const auto at = [&](const Shown& want) {

@@ -789,6 +789,32 @@ TEST_F(Painter, TheNavigatorTakesThePapersNewSizeAfterACropAndACanvasResize) {
 
 // ---- the windows of views ---------------------------------------------------------------
 
+// At the first-run layout every window of views is titled with what fits its title bar
+// (beside the window manager's icon and three buttons), so no title loses its middle;
+// choosing another tab by a click renames the window after it.
+TEST_F(Painter, WindowTitlesOfTheFirstLayoutFitAndFollowTheChosenTab) {
+  TDockFloatManager& m = tool().PalMngr();
+  QFont bold = QApplication::font();
+  bold.setBold(true);
+  const QFontMetrics fm(bold);
+  TDockViewManager* tabbed = nullptr;
+  for (int i = 1; i < m.Count(); ++i) {
+    TDockFloatForm* f = m.GetForm(i);
+    if (!f->isVisible()) continue;
+    EXPECT_LE(fm.horizontalAdvance(f->windowTitle()), f->width() - 96)
+        << f->windowTitle().toStdString() << " in " << f->width();
+    for (int p = 0; p < f->Count(); ++p)
+      if (f->GetPane(p)->Count() > 1 && !tabbed) tabbed = f->GetPane(p);
+  }
+  ASSERT_NE(tabbed, nullptr);
+  const int other = tabbed->ActiveIndex() == 0 ? 1 : 0;
+  TCustomDockView* v = tabbed->GetTab(other);
+  QTest::mouseClick(tabbed, Qt::LeftButton, {}, QPoint(v->FTabLeft + 10, 10));
+  ASSERT_EQ(tabbed->ActiveView(), v);
+  EXPECT_TRUE(tabbed->DockFloatForm()->windowTitle().contains(v->Caption()))
+      << tabbed->DockFloatForm()->windowTitle().toStdString();
+}
+
 // A layout saved and loaded again puts every window of views back where it stood, one
 // a few pixels from the screen's edge too (a move by hand would snap it to the edge).
 TEST_F(Painter, ALayoutLoadedAgainAndAgainKeepsItsWindowsInPlace) {

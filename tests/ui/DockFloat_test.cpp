@@ -123,8 +123,8 @@ TEST_F(DockTest, PanesStackViewsAndRemoveThemselves) {
   auto* c = new TCustomDockView;
   f->DockView(-1, c);
   c->SetCaption(QStringLiteral("Layers"));
-  // The window is named by the views it holds, for the window list and the task bar.
-  EXPECT_EQ(f->windowTitle(), QStringLiteral("Brush, Colour, Layers"));
+  // The window is named by the views it shows, one a pane.
+  EXPECT_EQ(f->windowTitle(), QStringLiteral("Colour, Layers"));
   EXPECT_EQ(f->Count(), 2);
   EXPECT_FALSE(f->GetPane(1)->First());
   EXPECT_EQ(f->GetPane(1)->HeaderHeight(), 23);
@@ -136,7 +136,7 @@ TEST_F(DockTest, PanesStackViewsAndRemoveThemselves) {
   // Removing the last tab of a pane removes the pane.
   f->UnDockView(c);
   EXPECT_EQ(f->Count(), 1);
-  EXPECT_EQ(f->windowTitle(), QStringLiteral("Brush, Colour"));
+  EXPECT_EQ(f->windowTitle(), QStringLiteral("Colour"));
   // A hidden window: every view reports its parent hidden.
   f->hide();
   EXPECT_EQ(b->DisplayState(), ddsParentHide);

@@ -184,7 +184,15 @@ bool TMainForm::exportEventRecord(TDrawWindow& w) {
   w.dragMoveObjectExecute();
   IFileDialog& d = fileDialog ? *fileDialog : zv::fileDialog();
   std::string chosen;
-  std::filesystem::path start = m_profile.eventPath;
+  // As the document's own save dialogs do, a saved or opened document's recording is
+  // offered beside it; otherwise in the event folder when the preferences keep one
+  // apart, else in the folder files were last opened from.
+  const bool ownFolders = m_profile.FileIODir & 2u;
+  std::error_code ec;
+  std::filesystem::path start = ownFolders ? m_profile.eventPath : m_profile.loadPath;
+  if (const std::filesystem::path doc = std::filesystem::path(w.filePath).parent_path();
+      (m_profile.FileIODir & 1u) && !w.filePath.empty() && std::filesystem::is_directory(doc, ec))
+    start = doc;
   start /= proposedRecordingName(w.documentName());
   bool lock = false;  // the dialog's check box may lock the exported record
   if (!d.execEventDialog(kDialogSaveEvents, start.string(), chosen, lock) || chosen.empty()) return false;
@@ -199,7 +207,7 @@ bool TMainForm::exportEventRecord(TDrawWindow& w) {
   }
   if (r != eRecordExport::saved) warn(recordExportMessage(r, chosen));
   if (!recordWritten(r)) return false;
-  m_profile.eventPath = std::filesystem::path(chosen).parent_path().string();
+  (ownFolders ? m_profile.eventPath : m_profile.loadPath) = std::filesystem::path(chosen).parent_path().string();
   return true;
 }
 

@@ -47,7 +47,7 @@ void giveCellColours(TQtFilterWindow& win, const TStroke& toolColours) {
 void TMainForm::doEventOpen() {
   if (!canAcceptOpenFile()) return;
   IFileDialog& d = fileDialog ? *fileDialog : zv::fileDialog();
-  const std::string start = (m_profile.FileIODir & 4u) ? m_profile.eventPath : m_profile.loadPath;
+  const std::string start = (m_profile.FileIODir & 2u) ? m_profile.eventPath : m_profile.loadPath;
   std::string chosen;
   bool stopped = false;
   if (!d.execEventDialog(kDialogOpenEvent, start, chosen, stopped) || chosen.empty()) return;

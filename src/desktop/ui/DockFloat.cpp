@@ -304,6 +304,7 @@ void TDockViewManager::SetActiveIndex(int v) {
     if (i == v && !t->FDisplay) t->FDisplay = true, t->SetTabState(tsActive);
   }
   if (FForm) FForm->SetAligns(true);
+  if (FForm) FForm->UpdateTitle();
   Redraw();
 }
 
@@ -538,11 +539,11 @@ TDockFloatForm::TDockFloatForm(QWidget* parent) : TBaseForm(parent, Qt::Tool) {
 }
 
 void TDockFloatForm::UpdateTitle() {
-  // The window list and the window manager name the window by the views it holds.
+  // The window manager names the window by the views it shows, one a pane: every tab's
+  // name would not fit a panel's narrow title bar, and its tab strip names the others.
   QStringList names;
   for (TDockViewManager* p : FPanes)
-    for (int i = 0; i < p->Count(); ++i)
-      if (TCustomDockView* v = p->GetTab(i); v && !v->Caption().isEmpty()) names << v->Caption();
+    if (TCustomDockView* v = p->ActiveView(); v && !v->Caption().isEmpty()) names << v->Caption();
   // A window of no views (the tool box) keeps its own name: an empty title would show
   // the program's file name in its place.
   if (names.isEmpty()) return;

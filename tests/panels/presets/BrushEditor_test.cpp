@@ -3,7 +3,12 @@
 // pictures. New references on purpose: ZV_UPDATE_REFERENCE=1 ./BrushEditor_test
 #include <gtest/gtest.h>
 
+#include <QAbstractButton>
+#include <QApplication>
 #include <QImage>
+#include <QLabel>
+#include <QLineEdit>
+#include <QTest>
 #include <cstdlib>
 #include <filesystem>
 
@@ -207,6 +212,47 @@ TEST_F(Editor, EditorsMatchTheirReviewedPictures) {
   n.SetEditorType(beEditPenNib);
   n.show();
   matchesReference(&n, "nib_editor");
+}
+
+// Each page of the brush editor, chosen by a click on its tab, shows its captions whole
+// and its numbers clear of their units and of each other.
+TEST_F(Editor, EveryPageShowsItsCaptionsWholeAndItsNumbersClear) {
+  TPaintParam p(pmWaterColor6);
+  p.FItemName = "wash";
+  brushes.appendMethod(brushOf(p));
+  nibs.appendDefaultShapes();
+  tool.Attach(&brushes, nullptr);
+  tool.SetSelectIndex(0);
+  TFormBrushEditor d(tool, nibs, nullptr);
+  d.SetEditorType(beEditPenMtd);
+  d.show();
+  for (int page = 0; page < 3; ++page) {
+    int x = 0;
+    while (x < d.Tab->width() && d.Tab->TabFromPoint(x, d.Tab->height() / 2) != page) ++x;
+    ASSERT_LT(x, d.Tab->width()) << page;
+    QTest::mouseClick(d.Tab, Qt::LeftButton, {}, QPoint(x, d.Tab->height() / 2));
+    QApplication::processEvents();
+    QWidget* frame = page == 0 ? static_cast<QWidget*>(d.GrpPenMtd)
+                               : page == 1 ? static_cast<QWidget*>(d.GrpPenNib) : static_cast<QWidget*>(d.GrpStrokeOpt);
+    ASSERT_TRUE(frame->isVisible()) << page;
+    QStringList faults;
+    std::vector<QWidget*> shown;
+    for (QWidget* w : frame->findChildren<QWidget*>())
+      if (w->isVisibleTo(frame) && w->parentWidget() == frame) shown.push_back(w);
+    for (QWidget* w : shown) {
+      if (auto* l = qobject_cast<QLabel*>(w);
+          l && !l->text().isEmpty() &&
+          l->fontMetrics().horizontalAdvance(QString(l->text()).remove(QLatin1Char('&'))) > l->contentsRect().width())
+        faults << l->text() + QStringLiteral(" is cut off");
+      if (auto* b = qobject_cast<QAbstractButton*>(w); b && !b->text().isEmpty() && b->sizeHint().width() > b->width())
+        faults << b->text() + QStringLiteral(" is cut off");
+      for (QWidget* o : shown)
+        if (o < w && (qobject_cast<QLineEdit*>(w) || qobject_cast<QLineEdit*>(o)) &&
+            w->geometry().intersects(o->geometry()))
+          faults << QStringLiteral("%1 overlaps %2").arg(w->metaObject()->className(), o->metaObject()->className());
+    }
+    EXPECT_EQ(faults.join(QStringLiteral("; ")).toStdString(), "") << "page " << page;
+  }
 }
 
 TEST_F(Editor, TheMenusSetCommandsActOnTheBrushSet) {

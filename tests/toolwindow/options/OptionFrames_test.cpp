@@ -34,6 +34,7 @@
 #include "../ui/QtTestApp.h"
 #include "app/Language.h"
 #include "profile/AppProfile.h"
+#include "ui/ModCtrls.h"
 #include "ui/NibControls.h"
 #include "panels/presets/PenNibList.h"
 #include "panels/presets/PresetPopup.h"
@@ -1020,6 +1021,39 @@ TEST_F(Frames, FramesMatchTheReviewedPictures) {
   }
 }
 
+// A size typed into the brush panel keeps the sample stroke inside its frame, however
+// wide: the round ends of a 60 px pen touch neither side.
+TEST_F(Frames, TheBrushSampleStaysInsideItsFrameForAWidePen) {
+  attach();
+  tf->ChangeToolMode(tdPencil6);
+  TFrameOptBrushUtil& util = *of().FFrameOptBrush;
+  QWidget* home = util.parentWidget();
+  util.setParent(nullptr);
+  util.show();
+  TNumLabelEdit* size = brush().NumBrushMaxRadius.edt;
+  QTest::mouseClick(size, Qt::LeftButton, {}, QPoint(5, 5));
+  ASSERT_TRUE(size->IsEditing());
+  TCaptureNumEdit& ed = SharedNumberEditor();
+  ed.selectAll();
+  QTest::keyClicks(&ed, QStringLiteral("60"));
+  QTest::keyClick(&ed, Qt::Key_Return);
+  ASSERT_FLOAT_EQ(tf->AliasParam().Diameter(), 60);
+  QApplication::processEvents();
+  const QImage shot = util.FrameOptBrushImage->FStrokePreview->grab().toImage();
+  ASSERT_GT(shot.width(), 20);
+  int inked = 0, atSides = 0;
+  for (int y = 0; y < shot.height(); ++y)
+    for (int x = 0; x < shot.width(); ++x) {
+      const bool ink = qGray(shot.pixel(x, y)) < 128;
+      inked += ink;
+      atSides += ink && (x < 2 || x >= shot.width() - 2 || y < 2 || y >= shot.height() - 2);
+    }
+  EXPECT_GT(inked, 0);
+  EXPECT_EQ(atSides, 0);
+  util.hide();
+  util.setParent(home);
+}
+
 // The playback frame's captions share places by brush kind: whatever brush was played
 // (none yet included), no two captions shown overprint each other.
 TEST_F(Frames, ThePlaybackFrameNeverShowsTwoCaptionsInOnePlace) {
@@ -1150,6 +1184,8 @@ TEST(FrameLayout, NothingOverlapsOrIsCutOffInEitherLanguage) {
     const auto check = [&](QWidget* frame, const std::string& what, int width = 210) {
       ASSERT_NE(frame, nullptr) << what;
       frame->setParent(nullptr);
+      // Every category open, as a painter opens them one by one.
+      for (TCategoryPanel* c : frame->findChildren<TCategoryPanel*>()) c->SetCollapsed(false);
       frame->resize(width, std::max(frame->height(), 120));
       frame->show();
       QApplication::processEvents();

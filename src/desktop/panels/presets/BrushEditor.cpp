@@ -9,6 +9,11 @@
 
 namespace zv {
 
+namespace {
+// The width of the editor's pages (the base's middle column is 216 wide).
+constexpr int kPageWidth = 296;
+}  // namespace
+
 // ---------------------------------------------------------------- tip preview
 
 void TTipPreview::SetParam(const TPaintParam& p) {
@@ -36,6 +41,12 @@ TFormBrushEditor::TFormBrushEditor(TPenMethodListView& brushList, CPenShapeMngr&
     : TFormPresetEditor(parent), FPenMtdMngr(brushList.Manager()), FPenNibMngr(&nibs), FProfile(profile) {
   bool ok = false;
   FPaintParam = std::make_unique<TPaintParam>(brushList.AliasRef(), ok);
+  // The pages are wider than the base's middle column: the longest captions (a water
+  // brush's effects) beside their numbers and units need it. The preview and the buttons
+  // move right by as much.
+  resize(width() + kPageWidth - 216, height());
+  for (QWidget* w : {BoxPreview, static_cast<QWidget*>(ButtonOK), static_cast<QWidget*>(ButtonCancel)})
+    w->move(w->x() + kPageWidth - 216, w->y());
   FPreview = new TTipPreview(this);
   FPreview->setGeometry(BoxPreview->geometry());
   GrpPenMtd = new TFramePenMtdEditor(this);
@@ -43,7 +54,7 @@ TFormBrushEditor::TFormBrushEditor(TPenMethodListView& brushList, CPenShapeMngr&
   GrpStrokeOpt = new TFrameStrokeOpt(this);
   for (QWidget* f : {static_cast<QWidget*>(GrpPenMtd), static_cast<QWidget*>(GrpPenNib),
                      static_cast<QWidget*>(GrpStrokeOpt)})
-    f->setGeometry(196, 30, 216, 340);
+    f->setGeometry(196, 30, kPageWidth, 340);
   GrpPenNib->hide();
   GrpStrokeOpt->hide();
   connect(MenuSetRevert, &QAction::triggered, this, [this] { MenuSetLoadClick(false, true); });
@@ -74,14 +85,14 @@ void TFormBrushEditor::SetEditorType(TBrushEditorType t) {
     GrpPenMtd->hide();
     GrpStrokeOpt->hide();
     GrpPenNib->show();
-    GrpPenNib->setGeometry(196, 8, 216, 362);
+    GrpPenNib->setGeometry(196, 8, kPageWidth, 362);
     GrpPenMtd->OnChange = nullptr;
     GrpStrokeOpt->OnChange = nullptr;
     GrpPenNib->OnChange = hook;
   } else {
     setWindowTitle(QObject::tr("Brush editor"));
     Tab = new TGraphicTabControl(this);
-    Tab->setGeometry(196, 8, 216, 20);
+    Tab->setGeometry(196, 8, kPageWidth, 20);
     Tab->AddTab(QObject::tr("Brush"));
     Tab->AddTab(QObject::tr("Nib"));
     Tab->AddTab(QObject::tr("Stroke"));

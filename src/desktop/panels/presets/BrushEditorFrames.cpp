@@ -1,5 +1,6 @@
 #include "panels/presets/BrushEditorFrames.h"
 
+#include <QBoxLayout>
 #include <QGridLayout>
 #include <QImage>
 #include <QPixmap>
@@ -101,12 +102,19 @@ TFramePenMtdEditor::TFramePenMtdEditor(QWidget* parent) : QWidget(parent) {
   BoxIcon->setFrameShape(QFrame::Panel);
   BoxIcon->setFrameShadow(QFrame::Sunken);
   BoxIcon->setAlignment(Qt::AlignCenter);
-  g->addWidget(BoxIcon, 2, 1);
   BtnIconLoad = new QPushButton(tr8(QT_TR_NOOP("Load...")));
   BtnIconRemove = new QPushButton(tr8(QT_TR_NOOP("Remove")));
   BtnIconRemove->setEnabled(false);
-  g->addWidget(BtnIconLoad, 2, 2);
-  g->addWidget(BtnIconRemove, 2, 3);
+  // The two buttons stand one over the other beside the icon: side by side they would
+  // widen the unit column and squeeze the captions and numbers of every row below.
+  auto* iconRow = new QHBoxLayout;
+  auto* iconButtons = new QVBoxLayout;
+  iconButtons->addWidget(BtnIconLoad);
+  iconButtons->addWidget(BtnIconRemove);
+  iconRow->addWidget(BoxIcon, 0, Qt::AlignTop);
+  iconRow->addLayout(iconButtons);
+  iconRow->addStretch(1);
+  g->addLayout(iconRow, 2, 1, 1, 3);
   initModel(NumDensity, 100, 1, 100);
   initModel(NumSpace, 10, 1, 200);
   initModel(NumEffect1, 50, 0, 100);

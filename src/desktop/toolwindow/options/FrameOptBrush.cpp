@@ -242,8 +242,12 @@ class TSampleStroke : public QWidget {
     const float w = std::clamp(b->Diameter(), 1.0f, float(height()) / 3);
     QPainterPath path;
     const double W = width(), H = height();
-    path.moveTo(10, H * 0.65);
-    path.cubicTo(W * 0.35, H * 0.05, W * 0.6, H * 0.95, W - 10, H * 0.35);
+    // The round caps reach half the pen's width past the ends: a wide pen's ends move in
+    // so that the sample stays inside its frame (the curve keeps within 0.35 .. 0.65 of
+    // the height, which holds a pen a third of it wide).
+    const double end = std::max(10.0, double(w) / 2 + 2);
+    path.moveTo(end, H * 0.65);
+    path.cubicTo(W * 0.35, H * 0.05, W * 0.6, H * 0.95, W - end, H * 0.35);
     QColor c(0, 0, 0, int(std::lround(std::clamp(b->FDensity, 0.0f, 1.0f) * 255)));
     p.setPen(QPen(c, w, Qt::SolidLine, Qt::RoundCap));
     p.drawPath(path);

@@ -71,7 +71,9 @@ TFrameOptEvent::TFrameOptEvent(QWidget* parent) : QWidget(parent) {
   FrameOptBrushImage->FAspRot->ReadOnly = true;
   FrameOptBrushImage->FAspRot->SupportDrop = false;
   int y = 136;
-  lblMaxRadius = makeRow(tr("Size"), QStringLiteral("px"), y);
+  // The row shows the brush's radius, half of what the brush panel's Size reads: its
+  // caption says so, lest a painter take a 12 px brush for a 6 px one.
+  lblMaxRadius = makeRow(tr("Max radius"), QStringLiteral("px"), y);
   lblMinRadius = makeRow(tr("Min size"), QStringLiteral("%"), y += 17);
   lblDens = makeRow(tr("Density"), QStringLiteral("%"), y += 17);
   lblSpace = makeRow(tr("Spacing"), QStringLiteral("%"), y += 17);
