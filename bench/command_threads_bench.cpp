@@ -137,8 +137,8 @@ void BM_command_selected(benchmark::State& state) {
   if (!f) return state.SkipWithError("no such filter");
   static Doc d;
   TPaper& paper = *d.paper;
-  static const bool selected =
-      paper.eventSelectRect(paper.FlowImage(), d.idx, {kW / 4, kH / 4}, {kW * 3 / 4, kH * 3 / 4}, matNew, false);
+  static const bool selected = paper.eventSelectRect(paper.FlowImage(), d.idx, {kW / 4, kH / 4},
+                                                     {kW * 3 / 4, kH * 3 / 4}, matNew, false);
   if (!selected) return state.SkipWithError("no selection");
   const SFltRecord rec = record(*f, state.range(0));
   setFilterCPUCount(1);
@@ -146,7 +146,8 @@ void BM_command_selected(benchmark::State& state) {
   for (auto _ : state) {
     const auto t0 = std::chrono::steady_clock::now();
     const double c0 = threadCpuMs();
-    if (!doFilterWith(paper, paper.FlowImage(), d.idx, *f, rec)) return state.SkipWithError("command refused");
+    if (!doFilterWith(paper, paper.FlowImage(), d.idx, *f, rec))
+      return state.SkipWithError("command refused");
     caller.push_back(threadCpuMs() - c0);
     state.SetIterationTime(std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count());
     sRect ur{};

@@ -87,7 +87,8 @@ TEST(FilterOom, FiltersAreDoneWholeOrRefusedWithAWord) {
       {"halftone", filterByName("halftone")},
       {"chromatic aberration", filterByName("chromatic-aberration")},
       {"motion blur", filterByName("motion-blur")},
-      {"gaussian blur inside a selection", [](TPaper& p) { return runFilter(p, "gaussian-blur"); }, selectPart},
+      {"gaussian blur inside a selection", [](TPaper& p) { return runFilter(p, "gaussian-blur"); },
+       selectPart},
       {"levels inside a selection", [](TPaper& p) { return runFilter(p, "levels"); }, selectPart},
       {"custom",
        [](TPaper& p) {

@@ -1617,27 +1617,41 @@ TEST(FilterCore, AFilterInsideASelectionLoadsTheFlowAsTheWholeLoadDid) {
       const int32_t first = d->idx;
       const auto filterIn = [&](TPointF p0, TPointF p1, const char* name, const char* key, const char* v) {
         EXPECT_TRUE(d->paper->eventSelectRect(d->flow(), d->idx, p0, p1, matNew, true));
-        EXPECT_TRUE(doFilterWith(*d->paper, d->flow(), d->idx, filter(name), withKeys(filter(name), {{key, v}})));
+        EXPECT_TRUE(
+            doFilterWith(*d->paper, d->flow(), d->idx, filter(name), withKeys(filter(name), {{key, v}})));
         if (reload) d->paper->RefreshFlow(d->flow(), d->idx, false, false);
       };
       for (Op op : sc.ops) {
         sRect r{};
         udUpdateType t = 0;
         switch (op) {
-          case kFilterA: filterIn({40, 20}, {121, 60}, "gaussian-blur", "radius", "3"); break;
-          case kFilterB: filterIn({100, 50}, {170, 96}, "levels", "black", "40"); break;
-          case kFilterEdge: filterIn({150, 10}, {231, 97}, "median", "radius", "2"); break;
+          case kFilterA:
+            filterIn({40, 20}, {121, 60}, "gaussian-blur", "radius", "3");
+            break;
+          case kFilterB:
+            filterIn({100, 50}, {170, 96}, "levels", "black", "40");
+            break;
+          case kFilterEdge:
+            filterIn({150, 10}, {231, 97}, "median", "radius", "2");
+            break;
           case kWhole:
             EXPECT_TRUE(d->paper->eventSelectAll(d->flow(), d->idx, true));
-            EXPECT_TRUE(doFilterWith(*d->paper, d->flow(), d->idx, filter("negative"), lastFilterValues(filter("negative"))));
+            EXPECT_TRUE(doFilterWith(*d->paper, d->flow(), d->idx, filter("negative"),
+                                     lastFilterValues(filter("negative"))));
             break;
-          case kUndo: EXPECT_TRUE(d->paper->eventLayerUndo(d->flow(), d->idx, r, t)); break;
-          case kRedo: EXPECT_TRUE(d->paper->eventLayerRedo(d->flow(), d->idx, r, t)); break;
+          case kUndo:
+            EXPECT_TRUE(d->paper->eventLayerUndo(d->flow(), d->idx, r, t));
+            break;
+          case kRedo:
+            EXPECT_TRUE(d->paper->eventLayerRedo(d->flow(), d->idx, r, t));
+            break;
           case kOtherLayer:
             EXPECT_TRUE(d->paper->eventPasteNewLayer(d->flow(), img, nullptr, true));
             d->paper->EventLayerActive(d->flow(), first, emLayerImage);
             break;
-          case kStroke: d->line(20, 15, 225, 90); break;
+          case kStroke:
+            d->line(20, 15, 225, 90);
+            break;
         }
         auto bytes = d->flowLevels();
         for (auto& l : levelBytes(d->layer())) bytes.push_back(std::move(l));
@@ -1650,8 +1664,9 @@ TEST(FilterCore, AFilterInsideASelectionLoadsTheFlowAsTheWholeLoadDid) {
     ASSERT_EQ(inside.size(), whole.size());
     for (size_t i = 0; i < inside.size(); ++i)
       for (size_t k = 0; k < inside[i].size(); ++k)
-        EXPECT_TRUE(inside[i][k] == whole[i][k]) << "step " << i << ", " << (k < kMergedLevels ? "flow" : "layer")
-                                                 << " level " << (k < kMergedLevels ? k : k - kMergedLevels);
+        EXPECT_TRUE(inside[i][k] == whole[i][k])
+            << "step " << i << ", " << (k < kMergedLevels ? "flow" : "layer") << " level "
+            << (k < kMergedLevels ? k : k - kMergedLevels);
   }
 }
 
