@@ -5,7 +5,7 @@
 // caller_ms is the calling thread's own processor time: with the bands shared out it is
 // the command's path on idle processors (the wall time, on a busy machine, is not).
 // Arguments: the filter (0 Gaussian sigma 5, 1 levels, 2 median r 2, 3 motion blur 16 at
-// 0 degrees), the worker threads.
+// 0 degrees), the worker threads. BM_command_selected: the filter alone, inside a selection.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -129,6 +129,43 @@ void BM_kernel_threads(benchmark::State& state) {
   state.counters["caller_ms"] = median(caller);
   state.SetLabel(kNames[state.range(0)]);
 }
+// The same commands inside a rectangular selection of half the layer's width and height
+// (a quarter of its pixels), one thread, on a document of its own that keeps the selection.
+void BM_command_selected(benchmark::State& state) {
+  static const char* const kNames[] = {"gaussian-blur", "levels", "median", "motion-blur"};
+  const SFilterInfo* f = findFilter(kNames[state.range(0)]);
+  if (!f) return state.SkipWithError("no such filter");
+  static Doc d;
+  TPaper& paper = *d.paper;
+  static const bool selected = paper.eventSelectRect(paper.FlowImage(), d.idx, {kW / 4, kH / 4},
+                                                     {kW * 3 / 4, kH * 3 / 4}, matNew, false);
+  if (!selected) return state.SkipWithError("no selection");
+  const SFltRecord rec = record(*f, state.range(0));
+  setFilterCPUCount(1);
+  std::vector<double> caller;
+  for (auto _ : state) {
+    const auto t0 = std::chrono::steady_clock::now();
+    const double c0 = threadCpuMs();
+    if (!doFilterWith(paper, paper.FlowImage(), d.idx, *f, rec))
+      return state.SkipWithError("command refused");
+    caller.push_back(threadCpuMs() - c0);
+    state.SetIterationTime(std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count());
+    sRect ur{};
+    udUpdateType ut = 0;
+    paper.eventLayerUndo(paper.FlowImage(), d.idx, ur, ut);
+  }
+  setFilterCPUCount(0);
+  state.counters["caller_ms"] = median(caller);
+  state.SetLabel(kNames[state.range(0)]);
+}
+BENCHMARK(BM_command_selected)
+    ->DenseRange(0, 3)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(6)
+    ->Repetitions(3)
+    ->ReportAggregatesOnly(true);
+
 BENCHMARK(BM_kernel_threads)
     ->ArgsProduct({{0, 1}, {1, 2}})
     ->UseManualTime()

@@ -51,7 +51,14 @@ struct Doc {
 struct Cmd {
   const char* name;
   std::function<bool(TPaper&)> run;
+  // Made with memory enough before the failures begin.
+  std::function<void(TPaper&)> setUp = nullptr;
 };
+
+// A selection whose rectangle the filter alone rewrites, in the layer and in the flow.
+void selectPart(TPaper& p) {
+  EXPECT_TRUE(p.eventSelectRect(p.FlowImage(), p.ActiveLayer(), {30, 20}, {111, 83}, matNew, true));
+}
 
 bool runFilter(TPaper& p, const char* name) {
   const SFilterInfo* f = findFilter(name);
@@ -80,6 +87,9 @@ TEST(FilterOom, FiltersAreDoneWholeOrRefusedWithAWord) {
       {"halftone", filterByName("halftone")},
       {"chromatic aberration", filterByName("chromatic-aberration")},
       {"motion blur", filterByName("motion-blur")},
+      {"gaussian blur inside a selection", [](TPaper& p) { return runFilter(p, "gaussian-blur"); },
+       selectPart},
+      {"levels inside a selection", [](TPaper& p) { return runFilter(p, "levels"); }, selectPart},
       {"custom",
        [](TPaper& p) {
          SFltCustom c{};
@@ -93,6 +103,7 @@ TEST(FilterOom, FiltersAreDoneWholeOrRefusedWithAWord) {
     uint64_t doneHash;
     {
       Doc d;
+      if (c.setUp) c.setUp(d.p);
       ASSERT_TRUE(c.run(d.p)) << c.name;
       doneHash = zvtest::hashDoc(d.p);
     }
@@ -100,6 +111,7 @@ TEST(FilterOom, FiltersAreDoneWholeOrRefusedWithAWord) {
     int refused = 0;
     for (long n = 0; n < 20000 && !finished; ++n) {
       Doc d;
+      if (c.setUp) c.setUp(d.p);
       const uint64_t before = zvtest::hashDoc(d.p);
       const uint32_t events = d.events();
       const int32_t undos = d.undos();
@@ -128,6 +140,7 @@ TEST(FilterOom, FiltersAreDoneWholeOrRefusedWithAWord) {
         c.name,
         [&](auto&& body) {
           Doc d;
+          if (c.setUp) c.setUp(d.p);
           body(d.p);
         },
         c.run);

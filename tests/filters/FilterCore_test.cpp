@@ -18,6 +18,8 @@
 #include "../document/recordedReplay.h"
 #include "../events/FakeEventSource.h"
 #include "brush/Gradient.h"
+#include "brush/Stroke.h"
+#include "brush/Stroke6.h"
 #include "document/commands/PaperFilter.h"
 #include "document/units/FilterPackets.h"
 #include "docview/RenderRun.h"
@@ -1522,6 +1524,150 @@ TEST(FilterCommands, ADialogOfItsOwnThatThrowsIsToldAndLeavesTheLayer) {
       EXPECT_EQ(d.pixels(), before) << which;
       EXPECT_EQ(d.events(), e0) << which;
     }
+}
+
+namespace {
+struct PenHost : IPaperHost {
+  TStroke* pen = nullptr;
+  TStroke* mainStroke() const override { return pen; }
+};
+struct Pen {
+  TStroke stroke;
+  PenHost host;
+};
+// A document that strokes can be drawn on: the pen outlives the paper.
+struct PenDoc : Pen, zvtest::FilterDoc {
+  explicit PenDoc(const TMTC& img) {
+    host.pen = &stroke;
+    paper = std::make_unique<TPaper>(&host, 64, 64);
+    resetLastFilterValues();
+    EXPECT_TRUE(make(img));
+  }
+  void line(float x0, float y0, float x1, float y1) {
+    EXPECT_TRUE(paper->startPaintMode());
+    stroke.SetDrawLayer(paper->ActiveLayer());
+    stroke.SetDrawColor(0xFF2040C0u);
+    TBrushParam b;
+    b.Init();
+    b.mode = 1;
+    b.diameter = 9;
+    b.opacity = 60;
+    b.hardness = 0.5f;
+    b.color = sBGRA::fromU32(0xFF2040C0u);
+    paper->SetBrushParam(b);
+    TStrokePacket p{siBeginStroke, x0, y0, 1.0f, 0};
+    paper->eventStrokeBegin6(&stroke, &p, true);
+    for (int i = 1; i <= 12; ++i) {
+      const float t = float(i) / 12;
+      p = {uint8_t(i == 12 ? siEndStroke : siStroking), x0 + (x1 - x0) * t, y0 + (y1 - y0) * t, 1.0f, 0};
+      paper->eventStrokeAdd6(&stroke, &p, true);
+    }
+    sBox box{};
+    paper->eventStrokeEnd6(&stroke, box, true);
+  }
+  // Every colour and alpha level of the flow, row by row.
+  std::vector<std::vector<uint32_t>> flowLevels() const {
+    std::vector<std::vector<uint32_t>> out;
+    for (int32_t k = 0; k < kMergedLevels; ++k) {
+      std::vector<uint32_t> v;
+      const TMTC& c = *flow()->getImage(k);
+      for (int32_t y = 0; y < c.height(); ++y)
+        for (int32_t x = 0; x < c.width(); ++x) v.push_back(c.getColor(x, y));
+      const TChannel& a = *flow()->getMask(k);
+      for (int32_t y = 0; y < a.height(); ++y)
+        for (int32_t x = 0; x < a.width(); ++x) v.push_back(*a.byteAt(x, y));
+      out.push_back(std::move(v));
+    }
+    return out;
+  }
+};
+}  // namespace
+
+// A filter inside a selection takes only its rectangle into the flow. Each script runs on
+// two documents, one of which loads the whole flow again after every filter, as the
+// command did before: the flow's every level and the layer's levels after every step, a
+// stroke drawn right after a filter among them, must come out the same. The picture ends
+// inside its last blocks, holds clear and translucent pixels (which the layer's own levels
+// reduce otherwise than the flow's), and has a second layer whose turn as the active one
+// leaves the flow loaded from the layer's levels rather than reduced.
+TEST(FilterCore, AFilterInsideASelectionLoadsTheFlowAsTheWholeLoadDid) {
+  constexpr int32_t kW = 231, kH = 97;
+  TMTC img(kW, kH);
+  for (int32_t y = 0; y < kH; ++y)
+    for (int32_t x = 0; x < kW; ++x) {
+      const uint8_t a = x > 200 ? uint8_t(x * 5) : y > 80 ? 0 : 255;
+      *img.pixel(x, y) = sBGRA{uint8_t(x * 3 + y), uint8_t(y * 5), uint8_t((x * y) & 255), a};
+    }
+  enum Op { kFilterA, kFilterB, kFilterEdge, kUndo, kRedo, kOtherLayer, kStroke, kWhole };
+  struct Script {
+    const char* name;
+    std::vector<Op> ops;
+  };
+  const Script scripts[] = {
+      {"one filter, then a stroke", {kFilterA, kStroke}},
+      {"a filter after a filter", {kFilterA, kFilterB, kStroke}},
+      {"the flow loaded from the layer's levels", {kOtherLayer, kFilterEdge, kStroke}},
+      {"undone and redone between", {kFilterA, kUndo, kFilterEdge, kUndo, kRedo, kFilterB, kStroke}},
+      {"after a whole-layer filter and a stroke", {kWhole, kStroke, kFilterEdge, kStroke, kUndo, kFilterA}},
+  };
+  for (const Script& sc : scripts) {
+    SCOPED_TRACE(sc.name);
+    const auto run = [&](bool reload, std::vector<std::vector<std::vector<uint32_t>>>& seen) {
+      const auto d = std::make_unique<PenDoc>(img);
+      const int32_t first = d->idx;
+      const auto filterIn = [&](TPointF p0, TPointF p1, const char* name, const char* key, const char* v) {
+        EXPECT_TRUE(d->paper->eventSelectRect(d->flow(), d->idx, p0, p1, matNew, true));
+        EXPECT_TRUE(
+            doFilterWith(*d->paper, d->flow(), d->idx, filter(name), withKeys(filter(name), {{key, v}})));
+        if (reload) d->paper->RefreshFlow(d->flow(), d->idx, false, false);
+      };
+      for (Op op : sc.ops) {
+        sRect r{};
+        udUpdateType t = 0;
+        switch (op) {
+          case kFilterA:
+            filterIn({40, 20}, {121, 60}, "gaussian-blur", "radius", "3");
+            break;
+          case kFilterB:
+            filterIn({100, 50}, {170, 96}, "levels", "black", "40");
+            break;
+          case kFilterEdge:
+            filterIn({150, 10}, {231, 97}, "median", "radius", "2");
+            break;
+          case kWhole:
+            EXPECT_TRUE(d->paper->eventSelectAll(d->flow(), d->idx, true));
+            EXPECT_TRUE(doFilterWith(*d->paper, d->flow(), d->idx, filter("negative"),
+                                     lastFilterValues(filter("negative"))));
+            break;
+          case kUndo:
+            EXPECT_TRUE(d->paper->eventLayerUndo(d->flow(), d->idx, r, t));
+            break;
+          case kRedo:
+            EXPECT_TRUE(d->paper->eventLayerRedo(d->flow(), d->idx, r, t));
+            break;
+          case kOtherLayer:
+            EXPECT_TRUE(d->paper->eventPasteNewLayer(d->flow(), img, nullptr, true));
+            d->paper->EventLayerActive(d->flow(), first, emLayerImage);
+            break;
+          case kStroke:
+            d->line(20, 15, 225, 90);
+            break;
+        }
+        auto bytes = d->flowLevels();
+        for (auto& l : levelBytes(d->layer())) bytes.push_back(std::move(l));
+        seen.push_back(std::move(bytes));
+      }
+    };
+    std::vector<std::vector<std::vector<uint32_t>>> inside, whole;
+    run(false, inside);
+    run(true, whole);
+    ASSERT_EQ(inside.size(), whole.size());
+    for (size_t i = 0; i < inside.size(); ++i)
+      for (size_t k = 0; k < inside[i].size(); ++k)
+        EXPECT_TRUE(inside[i][k] == whole[i][k])
+            << "step " << i << ", " << (k < kMergedLevels ? "flow" : "layer") << " level "
+            << (k < kMergedLevels ? k : k - kMergedLevels);
+  }
 }
 
 }  // namespace zvt_filters_FilterCore_test

@@ -218,6 +218,9 @@ class TFlowImage {
   // it widened to whole blocks, so the pages holding those pixels need no look-up in the
   // system's page map (TMTC::releaseUniformRows).
   void releaseUniformRows(const sRect& r, const sRect* loaded = nullptr);
+  // Whether the flow was loaded from layer idx as it stands (the same layer object, at the
+  // size of its block grid): the test SetFlow makes before it loads again.
+  bool holdsLayer(int32_t idx) const;
   // While held, updateMipmap only notes the blocks it would reduce; releaseMipmap (or
   // anything that resizes, reloads or rewrites the levels) reduces each noted block once.
   // A played step's points overlap block for block, so most of their reductions go.
@@ -497,6 +500,8 @@ class TPaper : public IUndoPaperHost, public TPenDocument, public IEventSource {
   // loaded from the layer (RefreshFlow(flow, index, false, false)): the bytes of the two
   // one after the other, but where both can, a band of rows at a time, so that the flow's
   // copy reads the rows the levels have just read rather than the whole layer again.
+  // A flow that holds the layer as it was before layerRect changed takes only that
+  // rectangle anew (with every reduced level rebuilt as the whole load rebuilds them).
   void refreshLayerAndFlow(TFlowImage* flow, int32_t index, const sRect& layerRect);
   void dispatchCanvasSize(TFlowImage* flow, int32_t idx, bool repos);
   bool CopyActiveMask(TChannel& ADstChannel, int32_t AMipmapIndex, const sBox* AMaskBox, int32_t ADX, int32_t ADY,
@@ -522,6 +527,10 @@ class TPaper : public IUndoPaperHost, public TPenDocument, public IEventSource {
   // flow cannot be loaded in bands) once with every row before the flow is loaded.
   void refreshFlowWhole(TFlowImage* flow, int32_t index, bool f2l, bool AAlphaOnly,
                         const std::function<void(int32_t, int32_t)>& rowsFirst);
+  // refreshLayerAndFlow's rectangle form: false, with nothing done, where the flow does
+  // not hold layer index or the rectangle covers the whole layer.
+  bool refreshFlowInside(TFlowImage& flow, int32_t index, const sRect& layerRect,
+                         const std::function<void(int32_t, int32_t)>& levels);
 
   // ======== Commands' frame (PaperCmd.cpp) ========
   // Warnings of the undo hand-off.

@@ -308,6 +308,13 @@ bool TFlowImage::SetFlow(int32_t idx, CBlockVMTC* blk, bool force) {
   return loaded;
 }
 
+bool TFlowImage::holdsLayer(int32_t idx) const {
+  const CLayerData* ld = layerAt(idx);
+  const CBlockVMTC* blk = ld ? ld->GetImage(0) : nullptr;
+  if (!blk || !Image()->isEnable() || Image()->size() != blockGridSize(*blk)) return false;
+  return m_imageType == fitActiveLayer && idx == m_layerIdx && ld == m_layerObj && ld->uniqueID == m_layerId;
+}
+
 bool TFlowImage::SetAlphaFlow(int32_t AIndex, CBlockVCH* ASrc) {
   CLayerData* ld = layerAt(AIndex);
   if (!ld || !ld->HasLayerMask() || !ASrc) return false;
@@ -681,7 +688,44 @@ void TPaper::refreshLayerAndFlow(TFlowImage* flow, int32_t index, const sRect& l
     if (band.y0 < band.y1) ld->updateMipmapCaches(band, true);
   };
   if (!flow) return levels(INT32_MIN, INT32_MAX);
+  if (refreshFlowInside(*flow, index, layerRect, levels)) return;
   refreshFlowWhole(flow, index, false, false, levels);
+}
+
+bool TPaper::refreshFlowInside(TFlowImage& flow, int32_t index, const sRect& layerRect,
+                               const std::function<void(int32_t, int32_t)>& levels) {
+  CLayerData* ld = layerMngr->getLayer(index);
+  CBlockVMTC* img = ld->GetImage(0);
+  // Outside the rectangle the flow already holds the layer's pixels only if it was loaded
+  // from this layer and nothing has written one of the two alone since: every command
+  // that writes the layer loads the flow after it, and the filter loaded it before.
+  if (!img || !flow.holdsLayer(index)) return false;
+  sRect r = layerRect;
+  if (!clipToExtent(r, sSize{img->Width(), img->Height()})) return false;
+  // A whole layer gains nothing here, and the whole load also gives its uniform pages back.
+  if (r.x0 == 0 && r.y0 == 0 && r.x1 == img->Width() && r.y1 == img->Height()) return false;
+  levels(INT32_MIN, INT32_MAX);
+  TMTC& dst = *flow.Image();
+  if (!inRowBands(r.x1 - r.x0, r.y1 - r.y0, img->BlockUnitSize(), [&](int32_t y0, int32_t y1) {
+        sPos at{r.x0, r.y0 + y0};
+        sBox rows{r.x0, r.y0 + y0, r.x1 - r.x0, y1 - y0};
+        return img->bltTo(dst, at, rows, 255, false);
+      })) {
+    // A band that could not start: the rows again here (each row's bytes are the same).
+    sPos at{r.x0, r.y0};
+    sBox all = rectToBox(r);
+    img->bltTo(dst, at, all, 255, false);
+  }
+  // Every reduced level over the whole layer, as the whole load rebuilds them: a flow
+  // loaded by SetFlow holds the layer's own levels, which are not its reductions
+  // everywhere, and the whole load would have left reductions over all of it.
+  flow.updateMipmap();
+  if (FEditMode == emLayerImage) {
+    if (flow.Alpha()->isEnable()) flow.Alpha()->PixelFill(0);
+  } else if (FEditMode == emLayerMask) {
+    flow.SetAlphaFlow(index, ld->GetFullLayerMask());
+  }
+  return true;
 }
 
 void TPaper::refreshFlowWhole(TFlowImage* flow, int32_t index, bool f2l, bool AAlphaOnly,
