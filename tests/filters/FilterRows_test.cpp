@@ -972,7 +972,7 @@ TEST(FilterRows, MotionBlurMatchesTheSampledForm) {
   for (const MotionShape& ms : shapes)
     for (int32_t fill = 0; fill < 4; ++fill)
       for (int32_t angle : {0, 45, 90, -30, 180, 17})
-        for (int32_t len : {1, 2, 3, 16, 200})
+        for (int32_t len : {1, 2, 3, 16, 25, 200})
           for (bool keepAlpha : {false, true}) {
             ++seed;
             const auto colour = fill < 3 ? picture(Fill(fill), seed) : holes(seed);

@@ -32,14 +32,23 @@ inline bool allOpaque16(__m512i all) {
   return _mm512_cmpeq_epi32_mask(_mm512_and_si512(all, alphaBits), alphaBits) == 0xFFFF;
 }
 
-// Sixteen pixels' colours (the low three bytes of each lane of c) put out with the
-// layer's own alpha where it is kept, the pass's alpha otherwise.
-inline void putColours16(const SMotionRow& r, int32_t y, int32_t x, __m512i c) {
-  const __m512i alphaBits = _mm512_set1_epi32(int32_t(0xFF000000u));
-  const __m512i a = r.keepAlpha ? _mm512_and_si512(_mm512_loadu_si512(r.rows[y] + x), alphaBits)
-                                : _mm512_set1_epi32(int32_t(uint32_t(r.pass->alpha) << 24));
-  _mm512_storeu_si512(r.out + x, _mm512_ternarylogic_epi32(a, c, alphaBits, 0xF4));  // a | (c & ~alphaBits)
-}
+// Puts sixteen pixels' colours (the low three bytes of each lane of c) out with the
+// layer's own alpha where it is kept, the pass's alpha otherwise. Made once a row: the
+// stores could reach the pass for all the compiler knows, so it would read the pass's
+// alpha again at every step.
+struct SPut16 {
+  const sBGRA* src;
+  sBGRA* out;
+  bool keep;
+  __m512i alpha, alphaBits;
+  explicit SPut16(const SMotionRow& r, int32_t y)
+      : src(r.rows[y]), out(r.out), keep(r.keepAlpha), alpha(_mm512_set1_epi32(int32_t(uint32_t(r.pass->alpha) << 24))),
+        alphaBits(_mm512_set1_epi32(int32_t(0xFF000000u))) {}
+  void operator()(int32_t x, __m512i c) const {
+    const __m512i a = keep ? _mm512_and_si512(_mm512_loadu_si512(src + x), alphaBits) : alpha;
+    _mm512_storeu_si512(out + x, _mm512_ternarylogic_epi32(a, c, alphaBits, 0xF4));  // a | (c & ~alphaBits)
+  }
+};
 
 // The 16-bit form (SMotionPass::narrow) as the AVX2 rows work it, sixteen pixels a step.
 template <int32_t Pairs>
@@ -70,6 +79,7 @@ void narrowRows16(const SMotionRow& r, int32_t y, int32_t x0, int32_t x1) {
     const __m512i limit = _mm512_sub_epi16(_mm512_mullo_epi16(m, shortAll), halfShort);
     return _mm512_mask_sub_epi16(m, whole & _mm512_cmpgt_epi16_mask(v, limit), m, one);
   };
+  const SPut16 put(r, y);
   int32_t x = x0;
   for (; x + 16 <= x1; x += 16) {
     __m512i all = _mm512_set1_epi32(-1);
@@ -107,7 +117,7 @@ void narrowRows16(const SMotionRow& r, int32_t y, int32_t x0, int32_t x1) {
       }
       m0 = settle(m0, whole0, v0), m1 = settle(m1, whole1, v1);
     }
-    putColours16(r, y, x, _mm512_packus_epi16(m0, m1));
+    put(x, _mm512_packus_epi16(m0, m1));
   }
   if (x < x1) motionRowAVX512Ymm(r, y, x, x1);
 }
@@ -117,6 +127,7 @@ void meanRow16(const SMotionRow& r, int32_t y, int32_t x0, int32_t x1) {
   const SMotionPass& p = *r.pass;
   const sBGRA* a = r.rows[y + p.dy[0]] + p.dx[0];
   const sBGRA* b = r.rows[y + p.dy[1]] + p.dx[1];
+  const SPut16 put(r, y);
   int32_t x = x0;
   for (; x + 16 <= x1; x += 16) {
     const __m512i va = _mm512_loadu_si512(a + x), vb = _mm512_loadu_si512(b + x);
@@ -124,7 +135,7 @@ void meanRow16(const SMotionRow& r, int32_t y, int32_t x0, int32_t x1) {
       motionRowScalar(r, y, x, x + 16);
       continue;
     }
-    putColours16(r, y, x, _mm512_avg_epu8(va, vb));
+    put(x, _mm512_avg_epu8(va, vb));
   }
   if (x < x1) motionRowAVX512Ymm(r, y, x, x1);
 }
