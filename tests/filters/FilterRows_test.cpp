@@ -887,6 +887,15 @@ TEST(FilterRows, GaussianBandsOverBlocksNotYetMade) {
 
 namespace {
 
+// The packed forms of the motion rows this processor runs, each to hold against the
+// scalar row.
+std::vector<std::pair<const char*, void (*)(const SMotionRow&, int32_t, int32_t, int32_t)>> motionVectorRows() {
+  std::vector<std::pair<const char*, void (*)(const SMotionRow&, int32_t, int32_t, int32_t)>> rows;
+  if (cpuHasAVX2()) rows.push_back({"AVX2", motionRowAVX2});
+  if (cpuHasAVX512() && __builtin_cpu_supports("avx512vl")) rows.push_back({"AVX-512", motionRowAVX512});
+  return rows;
+}
+
 int32_t clampFixRef(int64_t v, int32_t side) {
   return int32_t(std::clamp<int64_t>(v, 0, (int64_t(side) << 16) - 1));
 }
@@ -963,7 +972,7 @@ TEST(FilterRows, MotionBlurMatchesTheSampledForm) {
   for (const MotionShape& ms : shapes)
     for (int32_t fill = 0; fill < 4; ++fill)
       for (int32_t angle : {0, 45, 90, -30, 180, 17})
-        for (int32_t len : {1, 2, 3, 16, 200})
+        for (int32_t len : {1, 2, 3, 16, 25, 200})
           for (bool keepAlpha : {false, true}) {
             ++seed;
             const auto colour = fill < 3 ? picture(Fill(fill), seed) : holes(seed);
@@ -1032,16 +1041,19 @@ TEST(FilterRows, MotionThreeTapRowsMatchTheScalarRowsOnEveryTriple) {
         };
         Slow ss{&scalar, 0}, sv{&vector, 0};
         std::fill(scalar.begin(), scalar.end(), sBGRA{});
-        std::fill(vector.begin(), vector.end(), sBGRA{});
         motionRowScalar(SMotionRow{&pass, rowp, scalar.data(), keepAlpha, slow, &ss}, 1, 1, kW + 2);
-        motionRowAVX2(SMotionRow{&pass, rowp, vector.data(), keepAlpha, slow, &sv}, 1, 1, kW + 2);
-        EXPECT_EQ(sv.calls, ss.calls);
         if (down) {
           ASSERT_EQ(ss.calls, 0);
         }
-        for (int32_t x = 1; x < kW + 2; ++x)
-          ASSERT_EQ(vector[size_t(x)].u32(), scalar[size_t(x)].u32())
-              << o.dx << "," << o.dy << " x " << x << " c " << c << " keep alpha " << keepAlpha;
+        for (const auto& [name, row] : motionVectorRows()) {
+          std::fill(vector.begin(), vector.end(), sBGRA{});
+          sv.calls = 0;
+          row(SMotionRow{&pass, rowp, vector.data(), keepAlpha, slow, &sv}, 1, 1, kW + 2);
+          EXPECT_EQ(sv.calls, ss.calls) << name;
+          for (int32_t x = 1; x < kW + 2; ++x)
+            ASSERT_EQ(vector[size_t(x)].u32(), scalar[size_t(x)].u32())
+                << name << " " << o.dx << "," << o.dy << " x " << x << " c " << c << " keep alpha " << keepAlpha;
+        }
       }
     }
   }
@@ -1131,15 +1143,19 @@ TEST(FilterRows, MotionFineRowsMatchTheScalarRows) {
         wide.narrow = false;
         for (const SMotionPass* form : {&pass, static_cast<const SMotionPass*>(&wide)})
           for (const bool keepAlpha : {false, true}) {
-            std::vector<sBGRA> scalar(kW), vector(kW);
-            Slow ss{&scalar, 0}, sv{&vector, 0};
+            std::vector<sBGRA> scalar(kW);
+            Slow ss{&scalar, 0};
             motionRowScalar(SMotionRow{form, at.data(), scalar.data(), keepAlpha, slow, &ss}, kM, 0, kW);
-            motionRowAVX2(SMotionRow{form, at.data(), vector.data(), keepAlpha, slow, &sv}, kM, 0, kW);
-            EXPECT_EQ(sv.calls, ss.calls);
-            for (int32_t x = 0; x < kW; ++x)
-              ASSERT_EQ(vector[size_t(x)].u32(), scalar[size_t(x)].u32())
-                  << "angle " << angle << " length " << d << " offset " << h << " x " << x << " keep alpha "
-                  << keepAlpha << " narrow " << form->narrow;
+            for (const auto& [name, row] : motionVectorRows()) {
+              std::vector<sBGRA> vector(kW);
+              Slow sv{&vector, 0};
+              row(SMotionRow{form, at.data(), vector.data(), keepAlpha, slow, &sv}, kM, 0, kW);
+              EXPECT_EQ(sv.calls, ss.calls) << name;
+              for (int32_t x = 0; x < kW; ++x)
+                ASSERT_EQ(vector[size_t(x)].u32(), scalar[size_t(x)].u32())
+                    << name << " angle " << angle << " length " << d << " offset " << h << " x " << x
+                    << " keep alpha " << keepAlpha << " narrow " << form->narrow;
+            }
           }
       }
     }

@@ -89,6 +89,36 @@ void pairPixelOfRows(const SPassRows& io, int32_t x, int32_t y, int64_t ox, int6
   io.dst[y - io.base][x] = c;
 }
 
+// The sampler's mean of the points x + dx and x - dx of a one-row picture, where every
+// pixel it weighs is opaque: its own sums and quotients worked here, without its calls for
+// every tap. False where a pixel of weight is not opaque (the sampler then takes it).
+bool pairAlongRowOpaque(const sBGRA* row, int32_t W, int32_t x, int32_t dx, sBGRA& out) {
+  const int64_t X = int64_t(x) << 16;
+  uint32_t b = 0, g = 0, r = 0, m = 0, a = 0;
+  for (const int64_t at : {X + dx, X - dx}) {
+    const uint32_t px = uint32_t(clampFix(at, W));
+    const int32_t ix = int32_t(px >> 16);
+    const uint32_t fx = frac12(px);
+    const uint32_t t[2] = {((4096 - fx) * 4096) >> 1, (fx * 4096) >> 1};
+    const sBGRA c[2] = {row[ix], row[std::min(ix + 1, W - 1)]};
+    for (int32_t k = 0; k < 2; ++k) {
+      if (t[k] == 0) continue;  // no weight: the sampler adds nothing for any pixel
+      if (c[k].A != 255) return false;
+      const uint32_t e = t[k] * 255u;
+      uint32_t q = (e >> 8) + (e >> 16) + (e >> 24);
+      q += q >> 23;
+      a += e, m += q;
+      b += q * c[k].B, g += q * c[k].G, r += q * c[k].R;
+    }
+  }
+  // The weights total 2^24 and every pixel weighed is opaque, so m > 0 and each sum plus
+  // half of m stays below 2^32: the sampler's 64-bit quotients in 32 bits.
+  const uint32_t half = m / 2;
+  const auto ch = [&](uint32_t v) { return uint8_t(std::min<uint32_t>((v + half) / m, 255)); };
+  out = sBGRA{ch(b), ch(g), ch(r), uint8_t((uint64_t(a) + (1u << 23)) >> 24)};
+  return true;
+}
+
 // A pass at one offset for every pixel of rect: inside the picture by the offsets' reach,
 // the rows of fixed taps; at the edges, where the sampler clamps, the sampler.
 void passAtOffset(const SPassRows& io, const SMotionPass& mp, const sRect& rect, bool keepAlpha, int32_t dx,
@@ -107,6 +137,9 @@ void passAtOffset(const SPassRows& io, const SMotionPass& mp, const sRect& rect,
   // rounded mean of the two pixels read, as inside.
   const bool wholePair = dy == 0 && dx != 0 && (dx & 0xFFFF) == 0 && mp.n == 2;
   const int32_t d = std::abs(dx / 65536);
+  // A pass along the rows over a picture of one row (the row at a time at 0 and 180
+  // degrees): the sampler's points stay on that row.
+  const bool alongOneRow = dy == 0 && io.H == 1 && io.base == 0;
   const auto edge = [&](int32_t x) {
     if (wholePair) {
       const sBGRA* s = io.src[slow.y - io.base];
@@ -116,6 +149,13 @@ void passAtOffset(const SPassRows& io, const SMotionPass& mp, const sRect& rect,
         io.dst[slow.y - io.base][x] = sBGRA{mean(a.B, b.B), mean(a.G, b.G), mean(a.R, b.R), keepAlpha ? s[x].A : mp.alpha};
         return;
       }
+    }
+    sBGRA c;
+    if (alongOneRow && pairAlongRowOpaque(io.src[0], io.W, x, dx, c)) {
+      // Under the lock every pass keeps alpha, so the source's alpha is the target's.
+      if (keepAlpha) c.A = io.src[0][x].A;
+      io.dst[0][x] = c;
+      return;
     }
     slowPixel(&slow, x);
   };

@@ -158,8 +158,11 @@ void motionRowScalar(const SMotionRow& r, int32_t y, int32_t x0, int32_t x1) {
 }
 
 void motionRow(const SMotionRow& r, int32_t y, int32_t x0, int32_t x1) {
-  static const bool avx2 = cpuHasAVX2();
-  if (avx2)
+  // The AVX-512 build takes its 256-bit forms (VL) for the thirty-two registers.
+  static const bool avx512 = cpuHasAVX512() && __builtin_cpu_supports("avx512vl"), avx2 = cpuHasAVX2();
+  if (avx512)
+    motionRowAVX512(r, y, x0, x1);
+  else if (avx2)
     motionRowAVX2(r, y, x0, x1);
   else
     motionRowScalar(r, y, x0, x1);

@@ -69,5 +69,6 @@ struct SMotionRow {
 void motionRow(const SMotionRow& r, int32_t y, int32_t x0, int32_t x1);
 void motionRowScalar(const SMotionRow& r, int32_t y, int32_t x0, int32_t x1);
 void motionRowAVX2(const SMotionRow& r, int32_t y, int32_t x0, int32_t x1);
+void motionRowAVX512(const SMotionRow& r, int32_t y, int32_t x0, int32_t x1);
 
 }  // namespace zv
