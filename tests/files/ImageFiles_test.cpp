@@ -12,13 +12,17 @@
 #include <array>
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <memory>
 #include <random>
 #include <set>
 
+#include <unistd.h>
+
 #include "files/ChunkUtil.h"
+#include "pixels/PixelMemory.h"
 #include "pixels/TTC.h"
 #include "pixels/TrueCnvsBmp.h"
 #include "platform/Notice.h"
@@ -709,6 +713,132 @@ TEST(ImageFiles, DamagedPictureOpensWithAWarningNamingTheFile) {
   EXPECT_EQ(caught.seen[0].find(dir), std::string::npos);
   std::remove(whole.c_str());
   std::remove(cut.c_str());
+}
+
+}  // namespace zvt_files_ImageFiles_test
+
+namespace zvt_files_ImageFiles_test {
+
+namespace {
+
+std::vector<uint8_t> readWhole(const std::filesystem::path& p) {
+  std::ifstream in(p, std::ios::binary);
+  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+TStatus decodeInto(bool png, const std::vector<uint8_t>& f, TMTC& out) {
+  return png ? DecodePNGImage(f.data(), f.size(), out) : DecodeJPEGImage(f.data(), f.size(), out);
+}
+
+// The file whole, cut at several lengths, and with single bytes changed.
+std::vector<std::vector<uint8_t>> spoiled(const std::vector<uint8_t>& f) {
+  std::vector<std::vector<uint8_t>> out{f};
+  for (size_t cut : {f.size() / 4, f.size() / 2, f.size() * 3 / 4, f.size() - 12, f.size() - 1})
+    out.emplace_back(f.begin(), f.begin() + ptrdiff_t(cut));
+  for (size_t at : {f.size() / 3, f.size() / 2, f.size() * 2 / 3, f.size() - 20}) {
+    out.push_back(f);
+    out.back()[at] ^= 0x5A;
+  }
+  return out;
+}
+
+}  // namespace
+
+// The decoders write every byte of a picture they open, so the memory they are handed
+// need not be cleared first: over old pixels (a picture of the same size kept, or a kept
+// mapping handed back uncleared) every file, whole, cut short or damaged, opens as it
+// does into cleared memory, or fails alike and leaves no picture.
+TEST(ImageFiles, DecodingOverOldPixelsGivesWhatClearedMemoryGives) {
+  constexpr uint32_t kOld = 0xA55AC33Cu;
+  std::vector<std::pair<bool, std::vector<uint8_t>>> files;
+  const std::filesystem::path seeds = std::filesystem::path(ZV_CORPUS_DIR) / ".." / ".." / "fuzz" / "seeds";
+  for (const char* kind : {"png", "jpeg"})
+    for (const auto& e : std::filesystem::directory_iterator(seeds / kind))
+      files.emplace_back(kind[0] == 'p', readWhole(e.path()));
+  ASSERT_GE(files.size(), 8u);
+  const auto pic = testPicture(37, 23);
+  for (bool interlaced : {false, true}) {
+    std::vector<uint8_t> png;
+    ASSERT_EQ(EncodePNG(ImageToDib32(*pic, 72), interlaced, 6, png), IMG_OK);
+    files.emplace_back(true, std::move(png));
+  }
+  for (const SJpegOptions& o : {SJpegOptions{0, 0, 0, 90}, SJpegOptions{1, 0, 0, 90}, SJpegOptions{0, 1, 0, 90}}) {
+    std::vector<uint8_t> jpg;
+    ASSERT_EQ(EncodeJPEG(ImageToDib24(*pic, 72), o, jpg), IMG_OK);
+    files.emplace_back(false, std::move(jpg));
+  }
+  int opened = 0, failed = 0;
+  for (size_t i = 0; i < files.size(); ++i) {
+    const auto& [png, whole] = files[i];
+    const auto variants = spoiled(whole);
+    for (size_t v = 0; v < variants.size(); ++v) {
+      SCOPED_TRACE(testing::Message() << "file " << i << " variant " << v);
+      TMTC cleared;
+      const TStatus want = decodeInto(png, variants[v], cleared);
+      // Over old pixels of the decoded size (or of the whole file's, for a failure).
+      TMTC over(cleared.isEnable() ? cleared.width() : 37, cleared.isEnable() ? cleared.height() : 23);
+      ASSERT_TRUE(over.isEnable());
+      over.fillAll(kOld);
+      ASSERT_EQ(decodeInto(png, variants[v], over), want);
+      if (want != IMG_OK) {
+        EXPECT_FALSE(over.isEnable());
+        ++failed;
+        continue;
+      }
+      ++opened;
+      expectSamePixels(over, cleared, "over old pixels");
+    }
+  }
+  EXPECT_GT(opened, 20);
+  EXPECT_GT(failed, 20);
+}
+
+TEST(ImageFiles, DecodingIntoAKeptMappingGivesWhatFreshMemoryGives) {
+  const uint64_t threshold = pixmem::mapThreshold();
+  pixmem::setMapThreshold(4096);
+  // A picture that ends inside a page, over old pixels that fill that page: the bytes
+  // past the picture read as zero again.
+  constexpr int32_t kW = 641, kH = 479, kOldW = 640, kOldH = 480;
+  const auto pic = testPicture(kW, kH);
+  std::vector<std::pair<bool, std::vector<uint8_t>>> files;
+  for (bool interlaced : {false, true}) {
+    std::vector<uint8_t> png;
+    ASSERT_EQ(EncodePNG(ImageToDib32(*pic, 72), interlaced, 6, png), IMG_OK);
+    files.emplace_back(true, std::move(png));
+  }
+  for (const SJpegOptions& o : {SJpegOptions{0, 0, 0, 90}, SJpegOptions{1, 0, 0, 90}}) {
+    std::vector<uint8_t> jpg;
+    ASSERT_EQ(EncodeJPEG(ImageToDib24(*pic, 72), o, jpg), IMG_OK);
+    files.emplace_back(false, jpg);
+    jpg.resize(jpg.size() / 2);  // opens, the rows past the cut flat
+    files.emplace_back(false, std::move(jpg));
+  }
+  for (size_t i = 0; i < files.size(); ++i) {
+    SCOPED_TRACE(testing::Message() << "file " << i);
+    const auto& [png, f] = files[i];
+    pixmem::releaseKeptMappings();
+    TMTC fresh;
+    ASSERT_EQ(decodeInto(png, f, fresh), IMG_OK);
+    pixmem::releaseKeptMappings();
+    const void* old = nullptr;
+    {
+      TMTC before(kOldW, kOldH);
+      ASSERT_TRUE(before.isEnable());
+      before.fillAll(0xA55AC33Cu);
+      old = before.seek(0, 0);
+    }
+    TMTC reused;
+    ASSERT_EQ(decodeInto(png, f, reused), IMG_OK);
+    ASSERT_EQ(reused.seek(0, 0), old) << "the kept mapping was not the one handed back";
+    expectSamePixels(reused, fresh, "kept mapping");
+    const uint8_t* end = static_cast<const uint8_t*>(reused.seek(0, 0)) + reused.getImageDataBytes();
+    const uint64_t pg = uint64_t(sysconf(_SC_PAGESIZE));
+    const size_t tail = size_t((pg - reused.getImageDataBytes() % pg) % pg);
+    ASSERT_GT(tail, 0u);
+    EXPECT_EQ(std::count(end, end + tail, 0), ptrdiff_t(tail));
+  }
+  pixmem::releaseKeptMappings();
+  pixmem::setMapThreshold(threshold);
 }
 
 }  // namespace zvt_files_ImageFiles_test

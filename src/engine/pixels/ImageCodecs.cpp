@@ -191,9 +191,15 @@ TStatus DecodePNG(const uint8_t* data, size_t len, SDib& out) {
 }
 
 namespace {
-// The decoder writes every row: the picture's pages are made before it starts.
+// The decoder writes every row: the picture's pages are made before it starts, and
+// memory reused from an earlier picture is not cleared first. Both readers hand every row
+// to the library before they return success (the PNG reader all of them at once, each
+// pixel of an interlaced one by one of its passes; the JPEG reader row by row), and the
+// library writes all four bytes of each pixel (alpha from the file or added as opaque);
+// a file that ends early or breaks either fails, and the picture is freed unread, or is
+// filled out by the library (a cut JPEG's missing rows come out flat).
 TStatus sizeForRows(TMTC& out, int32_t w, int32_t h) {
-  if (!out.Resize(w, h) || !out.isEnable()) return IMG_OUT_OF_MEMORY;
+  if (!out.ResizeToOverwrite(w, h) || !out.isEnable()) return IMG_OUT_OF_MEMORY;
   out.prepareWholeWrite();
   return IMG_OK;
 }

@@ -354,8 +354,10 @@ void clearKept(uint8_t* p, uint64_t n) {
   if (inRun) std::memset(reinterpret_cast<void*>(runStart), 0, size_t(uintptr_t(p) + n - runStart));
 }
 
-// A kept mapping of about n bytes, resized to n and cleared; none when none is near.
-uint8_t* takeKept(uint64_t n) {
+// A kept mapping of about n bytes, resized to n; none when none is near. With `cleared`,
+// all of it reads as zero; else only the bytes from `keep` on, the first `keep` holding
+// what they held.
+uint8_t* takeKept(uint64_t n, bool cleared, uint64_t keep) {
   SKeptMapping k{nullptr, 0};
   {
     std::lock_guard<std::mutex> hold(g_keptLock);
@@ -385,7 +387,10 @@ uint8_t* takeKept(uint64_t n) {
     // Pages past the old end are new and untouched.
     noteViews(uintptr_t(p), uintptr_t(p) + n, 0);
   }
-  clearKept(p, std::min(n, k.n));
+  if (cleared)
+    clearKept(p, std::min(n, k.n));
+  else if (keep < std::min(n, k.n))  // n is keep rounded up to a page: a part of one page
+    std::memset(p + keep, 0, size_t(std::min(n, k.n) - keep));
   return p;
 }
 
@@ -477,13 +482,13 @@ bool eagerFill() {
 void setEagerFill(bool on) { g_eager.store(on ? 1 : 0, std::memory_order_relaxed); }
 void failNextMappings(int n) { g_failMaps.store(n, std::memory_order_relaxed); }
 
-uint8_t* mapPixels(uint64_t bytes, bool reuse) {
+uint8_t* mapPixels(uint64_t bytes, bool reuse, bool cleared) {
   if (bytes == 0) return nullptr;
   const uint64_t n = roundUp(bytes, pageBytes());
   // A test that asked for failures gets them, kept mappings or not.
   const bool failing = g_failMaps.load(std::memory_order_relaxed) > 0;
   if (reuse && !failing)
-    if (uint8_t* kept = takeKept(n)) return kept;
+    if (uint8_t* kept = takeKept(n, cleared, bytes)) return kept;
   if (!roomFor(n) && !(releaseKept() && (forgetUse(), roomFor(n)))) return nullptr;
   void* p = mapOrFail(nullptr, n, MAP_PRIVATE | MAP_ANONYMOUS, -1);
   // Short of memory: what is kept goes back first.

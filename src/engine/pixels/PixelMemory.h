@@ -54,7 +54,10 @@ inline bool noRoomForWork() {
 // instead of a new one: its pages are already made, where a new mapping costs a page
 // fault on the first touch of every page. For buffers about to be written whole; a
 // buffer that is to be filled lazily wants untouched pages instead.
-uint8_t* mapPixels(uint64_t bytes, bool reuse = false);
+// Without `cleared`, a kept mapping's first `bytes` bytes come back holding whatever
+// they held (the rest of its last page still reads as zero): for a caller that writes
+// every one of them before anything reads it, or gives the memory back unread.
+uint8_t* mapPixels(uint64_t bytes, bool reuse = false, bool cleared = true);
 // With keep, a large mapping is kept for a later mapPixels with reuse (a few at most,
 // and none while the system runs short of memory) rather than given back.
 void unmapPixels(uint8_t* p, uint64_t bytes, bool keep = false);

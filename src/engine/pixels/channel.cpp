@@ -91,7 +91,7 @@ void CDibCore::freeMembers() {
   m_dwWidth = m_dwHeight = 0;
 }
 
-uint8_t* CDibCore::allocPixels(uint64_t bytes) {
+uint8_t* CDibCore::allocPixels(uint64_t bytes, bool cleared) {
   FMappedBytes = 0;
   if (bytes == 0 || bytes > uint64_t(std::numeric_limits<ptrdiff_t>::max())) return nullptr;
   // The pyramid levels that fill lazily take pages from far smaller sizes: a new paper's
@@ -99,7 +99,7 @@ uint8_t* CDibCore::allocPixels(uint64_t bytes) {
   constexpr uint64_t kLazyLevelBytes = uint64_t(64) << 10;
   if (bytes >= std::min(pixmem::mapThreshold(), FLazyFill ? kLazyLevelBytes : UINT64_MAX)) {
     // A buffer that is not filled lazily is written whole: pages already made suit it.
-    if (uint8_t* p = pixmem::mapPixels(bytes, !FLazyFill)) {
+    if (uint8_t* p = pixmem::mapPixels(bytes, !FLazyFill, cleared || FLazyFill)) {
       FMappedBytes = bytes;
       return p;
     }
@@ -148,7 +148,9 @@ TMTC::TMTC(const TMTC& src) : CDibCore() {
   if (Resize(src.m_dwWidth, src.m_dwHeight) && isEnable()) copyPixels(src);
 }
 
-bool TMTC::Resize(int32_t x, int32_t y) {
+bool TMTC::Resize(int32_t x, int32_t y) { return resize(x, y, true); }
+
+bool TMTC::resize(int32_t x, int32_t y, bool cleared) {
   if (isEnable() && x == m_dwWidth && y == m_dwHeight) return true;
   uint64_t bytes = 0;
   const bool sizeOk = imageBytes(x, y, 4, bytes);
@@ -163,7 +165,7 @@ bool TMTC::Resize(int32_t x, int32_t y) {
   }
   freeMembers();
   if (sizeOk) {
-    m_pBuffer = kept ? kept : allocPixels(bytes);
+    m_pBuffer = kept ? kept : allocPixels(bytes, cleared);
     if (kept) FMappedBytes = keptMapped;
     if (m_pBuffer || bytes == 0) m_pTable = allocTable(y);
   }

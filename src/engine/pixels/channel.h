@@ -124,7 +124,8 @@ class CDibCore : public TCDataStruct {
  protected:
   // Zero-filled pixel memory; none for 0 bytes or when it cannot be had. Large buffers
   // come from the page mapper (PixelMemory.h), so whole fills of them can stay lazy.
-  uint8_t* allocPixels(uint64_t bytes);
+  // Without cleared, memory that is reused may come back holding old bytes (PixelMemory.h).
+  uint8_t* allocPixels(uint64_t bytes, bool cleared = true);
   void freePixels();
   // The pixel memory as one run of bytes, when it is a mapped buffer of our own whose
   // whole fills may be left to first touch (not while eager fills are forced).
@@ -162,6 +163,9 @@ class TMTC : public CDibCore {
 
   bool Resize(int32_t x, int32_t y) override;
   using CDibCore::Resize;
+  // As Resize, for a caller that writes every pixel before any is read (or frees the
+  // picture unread): the pixels are not cleared first and may hold anything.
+  bool ResizeToOverwrite(int32_t x, int32_t y) { return resize(x, y, false); }
   uint64_t getImageDataBytes() const override { return uint64_t(uint32_t(m_dwWidth)) * uint32_t(m_dwHeight) * 4; }
   uint32_t getPixelBytes() const override { return 4; }
   int32_t getSkipLineSize() const override { return m_dwWidth; }
@@ -262,6 +266,9 @@ class TMTC : public CDibCore {
   bool mapToChannel(TChannel& channel, sPos& point, fptrMapToChannel fn, sBox& box) const;
   bool lumaToChannel(TChannel& channel, sPos& point, sBox& box) const;
   bool makeLumaChannel(TChannel& channel) const;
+
+ private:
+  bool resize(int32_t x, int32_t y, bool cleared);
 };
 
 // The 8-bit single-channel image, stored bottom-up (row 0, the top row, is last in memory).
