@@ -95,8 +95,10 @@ TEST(RenderOom, EveryAllocationFailingInTurnEndsTheRunWithItsCode) {
   ASSERT_EQ(frames.size(), 4u);
   const std::string picture = bytesOf(t.dir / "whole" / "rec.png");
 
-  // A warning raised on the way has no one to read it: it is said on stderr, and the run
-  // that raised one fails. Its first line is kept without allocating (memory is short).
+  // A warning raised on the way has no one to read it: it is said on stderr and stops the
+  // run there, failed: nothing more is played or written, not even the locked copy of the
+  // recording. Its first line is kept without allocating (memory is short). Before, the
+  // run went on to its end and wrote the locked copy of a playback that had gone wrong.
   struct SWarnings : INotice {
     std::atomic<int> count{0};
     char firstLine[128] = {};
@@ -137,6 +139,7 @@ TEST(RenderOom, EveryAllocationFailingInTurnEndsTheRunWithItsCode) {
       ++warnedRuns;
       EXPECT_EQ(code, kRenderFailed) << n << ": a warning was raised";
       EXPECT_NE(bytesOf(said).find(warnings.firstLine), std::string::npos) << n << ": " << warnings.firstLine;
+      EXPECT_FALSE(left.count("rec.ze6")) << n << ": the locked copy of a stopped run";
     }
     if (code == kRenderFailed) {
       ++failedRuns;
