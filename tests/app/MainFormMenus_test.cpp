@@ -37,6 +37,7 @@
 #include "app/MainCommands.h"
 #include "app/MainForm.h"
 #include "app/QtFileDialog.h"
+#include "app/dialogs/PreferencesDialog.h"
 #include "profile/SettingsStore.h"
 #include "app/ShortCut.h"
 #include "app/ShortCutRouter.h"
@@ -1125,6 +1126,40 @@ TEST_F(Menus, AStepPlaysOneEventAndLeavesThePlaybackPausedAndStopOnlyAsks) {
   EXPECT_TRUE(form->action(225)->isChecked());
   form->action(237)->trigger();
   EXPECT_TRUE(pb->isEventPlaying());  // the stop is only a request
+}
+
+// An undo count set in the preferences while a document plays reaches it once the playback
+// is over, though its window stays in front and is never brought up again: its history
+// and its recording take the count together. Before, the count waited for the window's
+// next activation, which a document left in front never had.
+TEST_F(Menus, AnUndoCountSetDuringAPlaybackReachesTheDocumentWhenItEnds) {
+  TDrawWindow& w = newDocument(40, 30);
+  for (uint32_t c : {0xFF102030u, 0xFF405060u, 0xFF708090u}) {
+    form->GetStroke().setFgCol(c);
+    run(54);
+  }
+  QTemporaryDir dir;
+  dialog.answer = dir.filePath(QStringLiteral("counted.ze6")).toStdString();
+  run(cmdEventSaveAs);
+  w.setModified(false);
+  TDrawWindow* pw = form->openFile(dialog.answer);
+  ASSERT_NE(pw, nullptr);
+  TWindowPlayback* pb = pw->playback();
+  ASSERT_NE(pb, nullptr);
+  pb->showReport = nullptr;
+  pb->showInfo = nullptr;
+  ASSERT_TRUE(pb->isEventPlaying());
+  ASSERT_EQ(form->AC(), pw);
+  const int32_t was = pw->undoLimit;
+  profile.undoMax = was == 2 ? 3 : 2;
+  AfterPreferences(pw);
+  EXPECT_EQ(pw->undoLimit, was) << "a playing document keeps its count";
+  for (int i = 0; i < 6000 && pw->playback() && pw->playback()->isEventPlaying(); ++i) QTest::qWait(10);
+  ASSERT_FALSE(pw->playback() && pw->playback()->isEventPlaying());
+  ASSERT_EQ(form->AC(), pw);
+  EXPECT_EQ(pw->undoLimit, profile.undoMax);
+  EXPECT_EQ(pw->Paper()->getUndoMngr()->undoLimit(), profile.undoMax);
+  EXPECT_LE(pw->Paper()->getUndoMngr()->getUndoCnt(), profile.undoMax);
 }
 
 // A playback played to its end leaves the tool window as it found it: the pencil's

@@ -91,7 +91,9 @@ class RenderOutOfMemoryTest(unittest.TestCase):
                 if code == 10:
                     self.assertIn("rec.bad", left, err)
                     self.assertNotIn("rec.png", left, err)
-                    self.assertRegex(err, "out of memory|Cannot allocate memory", "a failed run says why")
+                    # A warning stops the run where it comes: its words say why.
+                    self.assertRegex(err, "out of memory|lack of memory|enough memory|Cannot allocate memory",
+                                     "a failed run says why")
                     continue
                 with Image.open(os.path.join(out, "rec.png")) as im:
                     self.assertTrue(im.convert("RGBA").tobytes() == whole, "run %d ended %d with another picture:\n%s"

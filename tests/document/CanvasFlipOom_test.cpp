@@ -2,7 +2,8 @@
 // whole or refused with the document, its events and its history as they were, and an
 // undo of one either done or leaving the document as it stood. Before, a layer whose
 // flip found no memory had its place mirrored and its pixels not, the command reported
-// success, and undoing it did not bring the layer back.
+// success, and undoing it did not bring the layer back; and a layer mask whose flip found
+// none stayed as it was under its flipped layer.
 #include <gtest/gtest.h>
 
 #include <functional>
@@ -39,6 +40,15 @@ struct Doc {
       ld.updatePreview();
     }
     L.getLayer(1)->ViewPos = {3, 7};
+    // A graded layer mask on the upper layer: a whole-canvas flip with the selections
+    // mirrors it with its layer.
+    CLayerData& masked = *L.getLayer(1);
+    EXPECT_TRUE(masked.CreateLayerMask(lmReveal));
+    CBlockVCH& m = *masked.GetLayerMask(0);
+    for (int32_t y = 0; y < m.Height(); ++y)
+      for (int32_t x = 0; x < m.Width() / 2; ++x) m.setPixel(x, y, uint32_t((x * 9 + y * 5) & 0xFF));
+    masked.UpdateMaskMipmapCaches();
+    masked.UpdateMaskPreview();
     L.renumberIndex();
     L.setCurIndex(1);
     auto sel = std::make_unique<CMaskData>(0, 40, 30);

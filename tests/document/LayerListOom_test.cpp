@@ -265,6 +265,59 @@ TEST(LayerAttributeOom, OptionsThatRenameAreDoneWholeOrRefused) {
         name, [&v, bits = bits](RecordedDoc& d) { return d.p.eventLayerProperty(1, &v, bits, true); });
 }
 
+// The same options undone and redone with each allocation failed in turn: the step is done
+// whole or refused with the layer as it was, and then taken with memory enough. Before, the
+// title was traded last: one that found no memory left the mode and opacity traded under a
+// record kept to be tried again, which then traded them back.
+TEST(LayerAttributeOom, OptionsThatRenameAreUndoneAndRedoneWholeOrRefused) {
+  TPaper::TLayerOptionValue v;
+  v.Name = u"A name too long to be kept in place";
+  v.LayerMode = LM_SCR;
+  v.Opaque = 90;
+  const auto step = [](RecordedDoc& d, bool redo) {
+    udUpdateType ut = 0;
+    sRect r{};
+    return redo ? d.p.eventLayerRedo(d.p.FlowImage(), d.p.ActiveLayer(), r, ut)
+                : d.p.eventLayerUndo(d.p.FlowImage(), d.p.ActiveLayer(), r, ut);
+  };
+  for (const bool redo : {false, true}) {
+    SCOPED_TRACE(redo ? "redo" : "undo");
+    uint64_t to;
+    {
+      RecordedDoc d;
+      ASSERT_TRUE(d.p.eventLayerProperty(1, &v, 0x07, true));
+      if (redo) {
+        ASSERT_TRUE(step(d, false));
+      }
+      ASSERT_TRUE(step(d, redo));
+      to = zvtest::hashDoc(d.p);
+    }
+    bool finished = false;
+    int refused = 0;
+    for (long n = 0; n < 20000 && !finished; ++n) {
+      RecordedDoc d;
+      ASSERT_TRUE(d.p.eventLayerProperty(1, &v, 0x07, true));
+      if (redo) {
+        ASSERT_TRUE(step(d, false));
+      }
+      const uint64_t from = zvtest::hashDoc(d.p);
+      const SOomRun r = runFailingAt(n, [&] { return step(d, redo); });
+      EXPECT_FALSE(r.escaped) << n;
+      finished = !r.failed;
+      if (r.ok) {
+        EXPECT_EQ(zvtest::hashDoc(d.p), to) << "allocation " << n << " failed, yet the step stood";
+        continue;
+      }
+      ++refused;
+      EXPECT_EQ(zvtest::hashDoc(d.p), from) << "refused at allocation " << n << ", the layer changed";
+      EXPECT_TRUE(step(d, redo)) << n;
+      EXPECT_EQ(zvtest::hashDoc(d.p), to) << "refused at allocation " << n << ", tried again";
+    }
+    EXPECT_TRUE(finished);
+    EXPECT_GT(refused, 0);
+  }
+}
+
 // A fill whose pixels the layer could not take (a block of the freshly filled layer not
 // made) stood before with its event and record, the layer unchanged.
 TEST(LayerAttributeOom, ARectangleFillOfAFreshLayerIsDoneWholeOrRefused) {

@@ -116,11 +116,6 @@ class FakeLayer : public IUndoLayer {
   void undoSetTextBox(const sBox& b) override { textBox = b; }
   TPoint undoTextDstPos() const override { return textDst; }
   void undoSetTextDstPos(TPoint p) override { textDst = p; }
-  bool undoFlipMask(eUndoFlip how) override {
-    if (masks.empty()) return false;
-    flipStore(*masks[0], how, sBox{0, 0, masks[0]->Width(), masks[0]->Height()});
-    return true;
-  }
   void undoInvertTextColor() override { ++textInversions; }
   uint8_t undoOpacity() const override { return opacity; }
   void undoSetOpacity(uint8_t v) override { opacity = v; }

@@ -19,7 +19,18 @@
 #include "../document/oomInjection.h"
 #include "docview/RenderRun.h"
 #include "filters/FilterUtil4.h"
+#include "pixels/blocks.h"
 #include "platform/Notice.h"
+
+// Read by the C allocator of blockMallocFail.cpp, where one is linked (never under a
+// sanitizer, which brings its own).
+namespace zvtest {
+thread_local long g_blockMallocAllowed = -1;
+thread_local bool g_blockMallocFailed = false;
+thread_local bool g_blockMallocSticky = false;
+thread_local bool g_blockMallocAnySize = false;
+}  // namespace zvtest
+extern "C" bool zvBlockMallocHooked() __attribute__((weak));
 
 namespace zvt_docview_RenderOom_test {
 
@@ -95,8 +106,10 @@ TEST(RenderOom, EveryAllocationFailingInTurnEndsTheRunWithItsCode) {
   ASSERT_EQ(frames.size(), 4u);
   const std::string picture = bytesOf(t.dir / "whole" / "rec.png");
 
-  // A warning raised on the way has no one to read it: it is said on stderr, and the run
-  // that raised one fails. Its first line is kept without allocating (memory is short).
+  // A warning raised on the way has no one to read it: it is said on stderr and stops the
+  // run there, failed: nothing more is played or written, not even the locked copy of the
+  // recording. Its first line is kept without allocating (memory is short). Before, the
+  // run went on to its end and wrote the locked copy of a playback that had gone wrong.
   struct SWarnings : INotice {
     std::atomic<int> count{0};
     char firstLine[128] = {};
@@ -137,6 +150,7 @@ TEST(RenderOom, EveryAllocationFailingInTurnEndsTheRunWithItsCode) {
       ++warnedRuns;
       EXPECT_EQ(code, kRenderFailed) << n << ": a warning was raised";
       EXPECT_NE(bytesOf(said).find(warnings.firstLine), std::string::npos) << n << ": " << warnings.firstLine;
+      EXPECT_FALSE(left.count("rec.ze6")) << n << ": the locked copy of a stopped run";
     }
     if (code == kRenderFailed) {
       ++failedRuns;
@@ -160,6 +174,59 @@ TEST(RenderOom, EveryAllocationFailingInTurnEndsTheRunWithItsCode) {
   EXPECT_GT(warnedRuns, 0);
   EXPECT_TRUE(finished);
   EXPECT_GT(failedRuns, 0);
+}
+
+// One request for a pixel block's memory refused, each in turn: the run meets the lack of
+// memory as a warning and stops there, failed, with its status file and nothing more
+// written: no picture, no statistics, no locked copy of the recording. Before, the run
+// played on to its end under the warning and wrote the statistics and the locked copy.
+TEST(RenderOom, AWarningStopsTheRunWhereItComes) {
+  if (!zvBlockMallocHooked) GTEST_SKIP() << "block memory cannot be refused under a sanitizer's allocator";
+  TempDir t;
+  const std::string rec = makeRecording(t.dir);
+  ASSERT_FALSE(rec.empty());
+  setFilterCPUCount(1);  // every block asked for on this thread
+  CQuietNotice quiet;
+  setNotice(&quiet);
+  std::fflush(stderr);
+  const int savedErr = dup(2);
+  const int errFile = ::open((t.dir / "stderr.txt").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+  dup2(errFile, 2);
+  bool finished = false;
+  int stopped = 0;
+  for (long n = 0; n < 5000 && !finished; ++n) {
+    const fs::path out = t.dir / "out";
+    fs::remove_all(out);
+    SRenderOptions o;
+    o.renderMode = true;
+    o.png = o.text = true;
+    o.outputFolder = out.string();
+    CRenderRun run(o);
+    releaseCachedBlocks();
+    const int warnedBefore = quiet.count();
+    zvtest::g_blockMallocFailed = false;
+    zvtest::g_blockMallocAllowed = n;
+    const int32_t code = runRender(run, rec);
+    zvtest::g_blockMallocAllowed = -1;
+    finished = !zvtest::g_blockMallocFailed;
+    if (finished) {
+      EXPECT_EQ(code, kRenderDone);
+      break;
+    }
+    // A refusal the run takes in its stride (a block it does without) is no warning.
+    if (quiet.count() == warnedBefore) continue;
+    ++stopped;
+    EXPECT_EQ(code, kRenderFailed) << n;
+    EXPECT_EQ(names(out), std::set<std::string>{"rec.bad"}) << n;
+  }
+  std::fflush(stderr);
+  dup2(savedErr, 2);
+  ::close(savedErr);
+  ::close(errFile);
+  setNotice(nullptr);
+  setFilterCPUCount(0);
+  EXPECT_TRUE(finished);
+  EXPECT_GT(stopped, 0);
 }
 
 }  // namespace zvt_docview_RenderOom_test

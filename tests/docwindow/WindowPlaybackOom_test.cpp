@@ -19,6 +19,7 @@
 #include "brush/Stroke.h"
 #include "document/Paper.h"
 #include "docwindow/DrawWindow.h"
+#include "docwindow/ToolWindow.h"
 #include "docwindow/WindowPlayback.h"
 #include "platform/Notice.h"
 #include "platform/SafeFile.h"
@@ -177,6 +178,65 @@ TEST(WindowPlaybackOom, ALegacyOpenThatFailsLeavesNoPlaybackBehind) {
   setNotice(nullptr);
   EXPECT_TRUE(finished);
   EXPECT_GT(failures, 0);
+  fs::remove_all(dir);
+}
+
+// A legacy recording's open itself with each allocation failing in turn, those after its
+// first instruction too: the open answers, never throws, and one refused leaves nothing
+// half set up: no playback, the paper back at the level the program paints at, the tool
+// window's play controls off. Before, a lack of memory after the first instruction escaped
+// the open, leaving the paper at the first level and the controls of a playback that
+// would never run.
+TEST(WindowPlaybackOom, ALegacyOpenShortOfMemoryLeavesNothingHalfSetUp) {
+  app();
+  const fs::path dir = fs::temp_directory_path() / ("zv_playback_oom_open_" + std::to_string(getpid()));
+  fs::create_directories(dir);
+  const std::string path = (dir / "old.wpe").string();
+  {
+    std::ofstream f(path, std::ios::binary);
+    for (const uint16_t v : {uint16_t(512), uint16_t(40), uint16_t(30), uint16_t(0xFFFF)})
+      f.put(char(v & 0xFF)).put(char(v >> 8));
+  }
+  struct SPlayControls : IToolWindow {
+    TDrawWindow* window = nullptr;
+    bool playMode = false;
+    void SetWindow(TDrawWindow* w) override { window = w; }
+    TDrawWindow* attachedWindow() const override { return window; }
+    void SetPlayMode(bool on) override { playMode = on; }
+  } tw;
+  setToolWindow(&tw);
+  SNotes notes;
+  setNotice(&notes);
+  bool finished = false;
+  int refused = 0;
+  for (long n = 0; n < 20000 && !finished; ++n) {
+    TStroke pen;
+    TDrawWindow w(pen);
+    tw = SPlayControls{};
+    // Made before the failures: the toolkit's connections cannot take a lack of memory.
+    TWindowPlayback play(w);
+    int warned = 0;
+    play.showWarning = [&warned](const std::string&) { ++warned; };
+    const SOomRun run = runFailingAt(n, [&] { return play.openWPE(path, 0, nullptr, 0); });
+    finished = !run.failed;
+    ASSERT_FALSE(run.escaped) << n;
+    if (run.ok) {
+      EXPECT_TRUE(play.isEventPlaying()) << n;
+      EXPECT_TRUE(tw.playMode) << n;
+      continue;
+    }
+    ++refused;
+    EXPECT_FALSE(play.isEventPlaying()) << n;
+    EXPECT_FALSE(tw.playMode) << n;
+    EXPECT_GT(warned, 0) << n;
+    if (w.Paper()) {
+      EXPECT_NE(w.Paper()->getActPaintLevel(), PAINT_LEVEL_zV1) << n;
+    }
+  }
+  setToolWindow(nullptr);
+  setNotice(nullptr);
+  EXPECT_TRUE(finished);
+  EXPECT_GT(refused, 0);
   fs::remove_all(dir);
 }
 

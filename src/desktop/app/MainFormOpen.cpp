@@ -26,6 +26,7 @@
 #include "document/Paper.h"
 #include "docview/ViewGeometry.h"
 #include "docwindow/DrawWindow.h"
+#include "docwindow/WindowPlayback.h"
 #include "files/FileFormat.h"
 #include "pixels/ImageCodecs.h"
 #include "platform/Notice.h"
@@ -68,6 +69,23 @@ QMdiSubWindow* frameOf(const TDrawWindow& w) {
 
 }  // namespace
 
+namespace {
+
+// A new count reaches the document's history, which drops its oldest steps when it holds
+// more; a playing document takes it once its playback is over (the main form applies it
+// when the playback ends).
+void applyUndoCountToWindow(TDrawWindow& w, const CAppProfile& p) {
+  if (p.undoMax <= 0 || p.undoMax == w.undoLimit || w.isEventPlaying()) return;
+  const int32_t was = w.undoLimit;
+  w.undoLimit = p.undoMax;
+  // Refused (the recording's buffers could not be resized), the document keeps its
+  // limits: the window keeps the count they were made for, so a later change tries again
+  // and a new history is not sized apart from the recording.
+  if (TPaper* paper = w.Paper(); paper && !paper->dispatchUndoCount()) w.undoLimit = was;
+}
+
+}  // namespace
+
 // The window keeps its own copy of the settings it reads: taken when it is made, when
 // it becomes active (the tool window may have changed some meanwhile) and after the
 // preferences dialog.
@@ -97,17 +115,7 @@ void applyProfileToWindow(TDrawWindow& w, const CAppProfile& p) {
   w.otherToolCursor = p.OtherToolCursor == 1;
   w.colorPickupWhileDragging = p.colorPickupWhileDragging;
   w.actualPixelsWithHandDoubleClick = p.actualPixelsWithHandDoubleClick;
-  // A new count reaches the document's history, which drops its oldest steps when it
-  // holds more; a playing document takes it once its playback is over (the next time
-  // the window is brought up).
-  if (p.undoMax > 0 && p.undoMax != w.undoLimit && !w.isEventPlaying()) {
-    const int32_t was = w.undoLimit;
-    w.undoLimit = p.undoMax;
-    // Refused (the recording's buffers could not be resized), the document keeps its
-    // limits: the window keeps the count they were made for, so a later change tries again
-    // and a new history is not sized apart from the recording.
-    if (TPaper* paper = w.Paper(); paper && !paper->dispatchUndoCount()) w.undoLimit = was;
-  }
+  applyUndoCountToWindow(w, p);
   if (w.titleFullPath != p.titleFullpath) {
     w.titleFullPath = p.titleFullpath;
     w.refreshCaption();
@@ -362,6 +370,10 @@ TDrawWindow* TMainForm::openFile(const std::string& path, bool paused) {
   }
   // A playing recording sets its own brushes.
   if (w->Paper() && !w->isEventPlaying()) w->SetBrushParam(pencil());
+  // An undo count set while it plays reaches it when the playback ends, whether or not the
+  // window is brought up again afterwards.
+  if (TWindowPlayback* pb = w->isEventPlaying() ? w->playback() : nullptr)
+    connect(pb, &TWindowPlayback::finished, w, [this, w] { applyUndoCountToWindow(*w, m_profile); });
   if (kind != frmtWPB && kind != frmtWPE) w->filePath = canon;
   w->setWindowTitle(QString::fromStdString(fs::path(canon).filename().string()));
   // A recording's paper is the player's, named by the recording.

@@ -431,69 +431,85 @@ bool TWindowPlayback::checkEventPlayWait(uint32_t now) {
 
 bool TWindowPlayback::openWPE(const std::string& fname, int32_t /*cnt*/, const SEventExportSettings* ex,
                               int32_t eventWaitMs) {
-  if (!m_analyze) m_analyze = makeEventAnalyze();
   bool protect = false;
-  std::string error;
-  if (!m_analyze->LoadFromFile(fname, protect, error)) {
-    if (showWarning) showWarning(error.empty() ? trStd("The recording could not be read: ") + fname : error);
-    return false;
-  }
-  if (!m_w.Paper() && !m_w.CreateEmptyPaper()) return false;
-  // The window's own recording ends here: what is played is not the user's work.
-  m_w.eventStopRecording(false);
-  m_eventPath = fname;
-  m_eventType = evtWPE;
-  m_eventWait = eventWaitMs;
-  m_playing = true;
-  m_stop = m_interrupted = m_failed = false;
-  m_failText.clear();
-  m_info.fill(0);
-  FWpeCount = 0;
-  m_colorShown = false;
-  m_eventThen = clockMs();
-  eventPlayStartTime = m_eventThen;
-  m_w.Paper()->switchPaintLevel(PAINT_LEVEL_zV1);
-  m_w.Paper()->writeLayerBindVersion(0x30003);
-  m_w.bindStrokeDrawing();
-  m_eventStroke = std::make_unique<TStroke>(0);
-  m_analyze->Rewind();
-  // The first instruction is decoded at once: a file that does not start with one fails
-  // to open rather than ending as an empty playback.
-  uint16_t inst = 0;
-  bool refresh = false;
-  // Decoded as every later step is: a step entered from inside it does nothing, and a
-  // lack of memory fails the open with the warning a later step would give.
+  // Each part of the open is guarded as a step is: a lack of memory anywhere fails the open
+  // with the warning a step would give, and leaves the window without a playback half set
+  // up (the paper back at the level the program paints at, the play controls off).
   bool decoded = false, noMemory = false;
-  {
+  try {
+    if (!m_analyze) m_analyze = makeEventAnalyze();
+    std::string error;
+    if (!m_analyze->LoadFromFile(fname, protect, error)) {
+      if (showWarning) showWarning(error.empty() ? trStd("The recording could not be read: ") + fname : error);
+      return false;
+    }
+    if (!m_w.Paper() && !m_w.CreateEmptyPaper()) return false;
+    // The window's own recording ends here: what is played is not the user's work.
+    m_w.eventStopRecording(false);
+    m_eventPath = fname;
+    m_eventType = evtWPE;
+    m_eventWait = eventWaitMs;
+    m_playing = true;
+    m_stop = m_interrupted = m_failed = false;
+    m_failText.clear();
+    m_info.fill(0);
+    FWpeCount = 0;
+    m_colorShown = false;
+    m_eventThen = clockMs();
+    eventPlayStartTime = m_eventThen;
+    m_w.Paper()->switchPaintLevel(PAINT_LEVEL_zV1);
+    m_w.Paper()->writeLayerBindVersion(0x30003);
+    m_w.bindStrokeDrawing();
+    m_eventStroke = std::make_unique<TStroke>(0);
+    m_analyze->Rewind();
+  } catch (const std::bad_alloc&) {
+    noMemory = true;
+  }
+  // The first instruction is decoded at once: a file that does not start with one fails
+  // to open rather than ending as an empty playback. The rest of the open follows under
+  // the same guard: no step runs inside it.
+  if (!noMemory) {
     TStepScope scope(m_insideEventPlay);
     try {
+      uint16_t inst = 0;
+      bool refresh = false;
       decoded = m_analyze->EventAnalyze(m_w, *m_eventStroke, inst, refresh);
+      if (decoded) {
+        if (protect) m_w.Paper()->setLockedMode(true);
+        if (ex) {
+          m_export.ReadEventExportSettings(*ex, protect, std::filesystem::absolute(fname).string(),
+                                           std::filesystem::path(fname).stem().string());
+          keepOthersFiles(*ex, protect);
+        }
+        m_baseTitle = QString::fromStdString(std::filesystem::path(fname).stem().string());
+        m_captionShown = false;
+        m_w.Paper()->UpdateVRAM();
+        m_w.UpdateFirstView();
+        updateEventPlayCaption(true);
+        toolWindow().SetWindow(&m_w);
+        toolWindow().SetPlayMode(true);
+        toolWindow().SetPlayProgress(m_analyze->Progress());
+        m_timer.start();
+      }
     } catch (const std::bad_alloc&) {
+      decoded = false;
       noMemory = true;
     }
   }
   if (!decoded) {
     m_playing = false;
-    m_w.Paper()->changePaintModeZV1toZV2();
-    if (showWarning)
-      showWarning(noMemory ? std::string(shownText(kErrMemText)) : trStd("The recording could not be played: ") + fname);
+    m_timer.stop();
+    try {
+      if (toolWindow().attachedWindow() == &m_w) toolWindow().SetPlayMode(false);
+      if (m_w.Paper() && m_w.Paper()->getActPaintLevel() == PAINT_LEVEL_zV1) m_w.Paper()->changePaintModeZV1toZV2();
+      if (showWarning)
+        showWarning(noMemory ? std::string(shownText(kErrMemText))
+                             : trStd("The recording could not be played: ") + fname);
+    } catch (const std::bad_alloc&) {
+      // Not even the way back has memory: the open fails all the same.
+    }
     return false;
   }
-  if (protect) m_w.Paper()->setLockedMode(true);
-  if (ex) {
-    m_export.ReadEventExportSettings(*ex, protect, std::filesystem::absolute(fname).string(),
-                                     std::filesystem::path(fname).stem().string());
-    keepOthersFiles(*ex, protect);
-  }
-  m_baseTitle = QString::fromStdString(std::filesystem::path(fname).stem().string());
-  m_captionShown = false;
-  m_w.Paper()->UpdateVRAM();
-  m_w.UpdateFirstView();
-  updateEventPlayCaption(true);
-  toolWindow().SetWindow(&m_w);
-  toolWindow().SetPlayMode(true);
-  toolWindow().SetPlayProgress(m_analyze->Progress());
-  m_timer.start();
   return true;
 }
 

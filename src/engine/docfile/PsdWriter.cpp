@@ -34,8 +34,10 @@ void be32(Bytes& b, uint32_t v) {
   be16(b, uint16_t(v >> 16));
   be16(b, uint16_t(v));
 }
+// A four-letter key. Byte by byte: a range inserted into an empty vector makes the
+// compiler see a move of the (empty) tail behind it into a buffer just big enough.
 void tag(Bytes& b, const char* t) {
-  b.insert(b.end(), t, t + 4);
+  for (int i = 0; i < 4; ++i) b.push_back(uint8_t(t[i]));
 }
 
 // A UTF-8 title in the legacy 8-bit code page, at most 255 bytes; characters the code

@@ -254,6 +254,12 @@ bool samePath(const std::string& a, const std::string& b) {
   return fs::weakly_canonical(a, ec) == fs::weakly_canonical(b, ec);
 }
 
+// The end of a run a warning stopped: nothing more is played or written.
+int32_t stopAtWarning(CRenderRun& run, const std::string& eventFile) {
+  std::fprintf(stderr, "zelvane: %s: the render is stopped at the warning above\n", eventFile.c_str());
+  return run.renderQuit(eventFile, kRenderFailed);
+}
+
 // The recorder of the played document as the event file writer sees it.
 struct TRewriteDocument : IEventDocument {
   TPaper& paper;
@@ -391,8 +397,10 @@ int32_t CRenderRun::endWith(TPaper& paper, const std::string& evpath, const TSta
                             const std::string& playedExt,
                             const std::function<bool(const std::string&)>& rewrite) {
   const std::string base = basePath(evpath);
+  if (warned()) return stopAtWarning(*this, evpath);
   paper.UpdateVRAM();
   const TTC* merged = paper.GetMergedImage(0);
+  if (warned()) return stopAtWarning(*this, evpath);
   bool outputsOk = merged != nullptr;
   const int dpi = paper.PaperDPI() > 0 ? paper.PaperDPI() : 72;
   // The writers read the merged picture itself; only a hidden canvas needs a copy, laid
@@ -444,6 +452,7 @@ int32_t CRenderRun::endWith(TPaper& paper, const std::string& evpath, const TSta
   if (m_opt.text) write(base + ".txt", [&] { return writeRenderStatistics(base + ".txt", counts); });
   outputsOk = outputsOk && !m_outputFailed;
   if (!m_opt.renderMode) return -1;
+  if (warned()) return stopAtWarning(*this, evpath);
 
   bool rewritten = true;
   if (!m_opt.viewerMode) {
@@ -508,20 +517,23 @@ struct SExportOnFailure {
 namespace {
 
 // With no one at the machine a warning cannot wait for an answer: it is said on stderr
-// at once and handed on to the handler it stands in for. The words are written as they
-// come, so a warning about a lack of memory needs none to be said.
+// at once, handed on to the handler it stands in for, and stops the run (the playback
+// and the end look for it). The words are written as they come, so a warning about a
+// lack of memory needs none to be said.
 class CRunWarnings {
  public:
-  explicit CRunWarnings(const std::string& eventFile) : FFile(eventFile) {}
+  CRunWarnings(const std::string& eventFile, CRenderRun& run) : FFile(eventFile), FRun(run) {}
 
  private:
   void say(const std::string& text) {
     std::fprintf(stderr, "zelvane: %s: ", FFile.c_str());
     for (const char c : text) std::fputc(c == '\r' ? '\n' : c, stderr);
     std::fputc('\n', stderr);
+    FRun.warningMet();
     FPrevious.showWarning(text);
   }
   const std::string& FFile;
+  CRenderRun& FRun;
   INotice& FPrevious = notice();
   CRoutedNotice FRoute{[this](const std::string& text) { say(text); }};
 };
@@ -530,7 +542,7 @@ class CRunWarnings {
 
 static int32_t playRender(CRenderRun& run, const std::string& eventFile,
                           const SEventExportSettings* exportSettings) {
-  const CRunWarnings warnings(eventFile);
+  const CRunWarnings warnings(eventFile, run);
   run.makeOutputFolder();
   TPaper paper(&headlessPaperHost(), 64, 64);
   const bool refuseLocked = run.options().renderMode && !run.options().viewerMode;
@@ -567,10 +579,14 @@ static int32_t playRender(CRenderRun& run, const std::string& eventFile,
   }
   TPlaybackDriver driver(paper);
   uint8_t r = epsContinue;
-  while (r == epsContinue || r == epsWait) {
+  while (!run.warned() && (r == epsContinue || r == epsWait)) {
     r = driver.step();
-    if (r == epsContinue || r == epsEnd)
+    if (!run.warned() && (r == epsContinue || r == epsEnd))
       exporter.exportEventFrame(paper, pl->PlayEventCount(), pl->EventCount());
+  }
+  if (run.warned()) {
+    EndEventPlaying(paper, true);
+    return stopAtWarning(run, eventFile);
   }
   if (r == epsError) {
     std::fprintf(stderr, "zelvane: %s: playback failed: %s\n", eventFile.c_str(), pl->faultText().c_str());
@@ -600,7 +616,7 @@ struct SNoWpeWindow : IWpeWindow {};
 
 static int32_t playRenderWPE(CRenderRun& run, const std::string& eventFile,
                              const SEventExportSettings* exportSettings) {
-  const CRunWarnings warnings(eventFile);
+  const CRunWarnings warnings(eventFile, run);
   run.makeOutputFolder();
   auto fail = [&](const std::string& why, int32_t code) {
     std::fprintf(stderr, "zelvane: %s: %s\n", eventFile.c_str(), why.c_str());
@@ -650,7 +666,7 @@ static int32_t playRenderWPE(CRenderRun& run, const std::string& eventFile,
   TStatCodeCount counts{};
   int32_t played = 0;
   bool first = true;
-  for (bool more = true; more;) {
+  for (bool more = true; more && !run.warned();) {
     constexpr uint16_t kNoInstruction = 0xFFFE;  // no instruction has this number
     const bool point = ip.packet().isStroking();
     uint16_t inst = kNoInstruction;
@@ -666,8 +682,9 @@ static int32_t playRenderWPE(CRenderRun& run, const std::string& eventFile,
       const TStatCode c = PacketInstToStatCode(inst);
       if (c > 0 && c < ecCount) ++counts[size_t(c)];
     }
-    if (more) exporter.exportEventFrame(paper, played, ip.packet().eventNum());
+    if (more && !run.warned()) exporter.exportEventFrame(paper, played, ip.packet().eventNum());
   }
+  if (run.warned()) return stopAtWarning(run, eventFile);
   ip.packet().AddModeProcedure();
   finishExport(run, exporter, eventFile);
   paper.changePaintModeZV1toZV2();

@@ -3,6 +3,7 @@
 // on. Everything here is engine-side, so a render needs no display and no Qt.
 #pragma once
 #include <array>
+#include <atomic>
 #include <cstdint>
 #include <functional>
 #include <string>
@@ -78,6 +79,11 @@ class CRenderRun {
   // the run's end fails.
   void outputFailed(const std::string& evpath, const std::string& what);
 
+  // A warning met during the run: with no one to answer it the run stops with code 10,
+  // before anything more is played or written. Safe from any thread.
+  void warningMet() { m_warned.store(true, std::memory_order_relaxed); }
+  bool warned() const { return m_warned.load(std::memory_order_relaxed); }
+
   bool ended() const { return m_code >= 0; }
   int32_t code() const { return m_code; }
   int32_t statusFileCount() const { return m_statusFiles; }
@@ -94,6 +100,7 @@ class CRenderRun {
   int32_t m_statusFiles = 0;
   int32_t m_code = -1;
   bool m_outputFailed = false;
+  std::atomic<bool> m_warned{false};
   // Blocks the engine could not be given before the run began: one refused during the run
   // (a played step, the merged picture) leaves the picture short of what was painted.
   uint64_t m_shortfallsAtStart = 0;

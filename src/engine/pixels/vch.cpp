@@ -368,6 +368,17 @@ bool turnFlat(CBlockVCH& img, Turn turn) {
   try {
     TChannel flat(img.Width(), img.Height());
     if (!flat.isEnable() || !img.copyTo(flat, 0, 0, false)) return false;
+    // Every block has its memory before the first is written back: one that found none
+    // part-way would leave the store half turned while the turn says it was refused.
+    const sSize grid = img.RepeatSize();
+    for (int32_t by = 0; by < grid.y; ++by)
+      for (int32_t bx = 0; bx < grid.x; ++bx) {
+        const SBlockPack* b = img.seekBlockBP(bx, by, true);
+        if (!b || !b->committed()) {
+          img.shrinkMemory();
+          return false;
+        }
+      }
     if (!turn(flat)) return false;
     const bool ok = img.copy(flat, 0, 0);
     img.shrinkMemory();

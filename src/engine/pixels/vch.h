@@ -95,7 +95,8 @@ class CBlockVCH : public CBlockImage {
   // stop(), when given, is asked once a column or row of the scan: false when it said yes.
   bool findRect(sRect& ARect, uint32_t ADefaultValue, const std::function<bool()>& stop = {});
   // Turned upside down, mirrored left to right, or turned by 180 degrees in place,
-  // through a flat copy of the whole store; False when that copy cannot be made.
+  // through a flat copy of the whole store; False, the store as it was, when that copy
+  // or the memory of a block cannot be had.
   bool FlipTB();
   bool FlipLR();
   bool FlipUD();

@@ -1184,21 +1184,6 @@ bool CLayerData::CreateLayerMaskFromTransparency() {
   return true;
 }
 
-bool CLayerData::undoFlipMask(eUndoFlip how) {
-  TLayerMaskData& lm = maskOwner().FLayerMask;
-  if (lm.Masks.empty()) return false;
-  CBlockVCH& m = *lm.Masks[0];
-  switch (how) {
-    case eUndoFlip::leftRight:
-      return m.FlipLR();
-    case eUndoFlip::topBottom:
-      return m.FlipTB();
-    case eUndoFlip::halfTurn:
-      return m.FlipUD();
-  }
-  return false;
-}
-
 void CLayerData::DeleteLayerMask() {
   if (&maskOwner() != this) return maskOwner().DeleteLayerMask();
   FLayerMask.Masks.clear();

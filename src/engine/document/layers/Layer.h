@@ -392,8 +392,6 @@ class CLayerData : public IUndoLayer {
   void undoSetTextBox(const sBox& b) override { FTextBox = b; }
   TPoint undoTextDstPos() const override { return FTextDstPos; }
   void undoSetTextDstPos(TPoint p) override { FTextDstPos = p; }
-  // Mirrors level 0 of the layer mask into a new store; the caller rebuilds the levels.
-  bool undoFlipMask(eUndoFlip how) override;
   void undoInvertTextColor() override { invertTextColor(); }
   uint8_t undoOpacity() const override { return FOpacity; }
   void undoSetOpacity(uint8_t v) override { setOpacity(v); }

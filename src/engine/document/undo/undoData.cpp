@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "document/layers/Layer.h"
+#include "pixels/channelResample.h"
 #include "pixels/vclUtil.h"
 #include "pixels/vtcReduce.h"
 #include "platform/DebugOut.h"
@@ -254,35 +255,120 @@ void flipTextLayer(IUndoLayer& layer, eUndoFlip how) {
   layer.undoSetTextDstPos(dst);
 }
 
-// The step stands whatever the mask's own flip answers.
-void flipLayerMask(IUndoLayer& layer, eUndoFlip how) {
-  if (!layer.undoHasMask()) return;
-  CBlockVCH* m = layer.undoMaskLevel(0);
-  if (!m) return;
-  const sSize view = layer.undoViewSize();
-  TPoint mp = layer.undoMaskViewPos();
-  if (mirrorsX(how)) mp.x = m->Width() - mp.x - view.x;
-  if (mirrorsY(how)) mp.y = m->Height() - mp.y - view.y;
-  layer.undoSetMaskViewPos(mp);
-  layer.undoFlipMask(how);
-  layer.undoUpdateMaskMipmaps();
-  layer.undoUpdateMaskPreview();
-}
+// A layer mask mirrored with its layer. Everything its mirroring needs is had before the
+// layer changes: a flat copy of the mask and memory for every block of the mask and of
+// the levels a rebuild writes. Once held, mirroring the mask and rebuilding its levels
+// need no memory, so the layer and its mask are flipped together or neither is (a mask
+// left as it was under a flipped layer would be traded mismatched by undo and redo).
+class CHeldMaskFlip {
+ public:
+  CHeldMaskFlip() = default;
+  CHeldMaskFlip(const CHeldMaskFlip&) = delete;
+  CHeldMaskFlip& operator=(const CHeldMaskFlip&) = delete;
+  // Not mirrored in the end: the blocks given memory here give it back.
+  ~CHeldMaskFlip() { giveBack(); }
 
+  // False when some memory could not be had; what was taken is given back. True, with
+  // nothing held, for a layer without a mask.
+  bool hold(IUndoLayer& layer) {
+    if (!layer.undoHasMask()) return true;
+    try {
+      for (int32_t k = 0; k < kUndoLevelCount; ++k) {
+        CBlockVCH* lv = layer.undoMaskLevel(k);
+        if (!lv) break;
+        levels_.push_back(lv);
+      }
+      if (levels_.empty()) return true;
+      size_t blocks = 0;
+      for (CBlockVCH* lv : levels_) blocks += size_t(lv->RepeatSize().x) * size_t(lv->RepeatSize().y);
+      taken_.reserve(blocks);
+      // A level whose blocks do not halve those above it takes uniform values only: the
+      // rebuild writes no pixels of it.
+      bool held = true;
+      for (size_t k = 0; held && k < levels_.size(); ++k)
+        if (k == 0 || levels_[k - 1]->BlockUnitSize() == 2 * levels_[k]->BlockUnitSize())
+          held = holdBlocks(*levels_[k]);
+      if (held && flat_.Resize(levels_[0]->Width(), levels_[0]->Height()) && flat_.isEnable()) return true;
+    } catch (const std::bad_alloc&) {
+    }
+    giveBack();
+    return false;
+  }
+
+  // Mirrors the held mask and builds its levels and thumbnail again.
+  void apply(IUndoLayer& layer, eUndoFlip how) {
+    if (levels_.empty()) return;
+    CBlockVCH& m = *levels_[0];
+    const sSize view = layer.undoViewSize();
+    TPoint mp = layer.undoMaskViewPos();
+    if (mirrorsX(how)) mp.x = m.Width() - mp.x - view.x;
+    if (mirrorsY(how)) mp.y = m.Height() - mp.y - view.y;
+    layer.undoSetMaskViewPos(mp);
+    m.copyTo(flat_, 0, 0, false);
+    switch (how) {
+      case eUndoFlip::leftRight:
+        flipLR(flat_);
+        break;
+      case eUndoFlip::topBottom:
+        flipTB(flat_);
+        break;
+      case eUndoFlip::halfTurn:
+        rot180(flat_);
+        break;
+    }
+    m.copy(flat_, 0, 0);
+    m.shrinkMemory();
+    taken_.clear();
+    layer.undoUpdateMaskMipmaps();
+    layer.undoUpdateMaskPreview();
+  }
+
+ private:
+  bool holdBlocks(CBlockVCH& s) {
+    const sSize grid = s.RepeatSize();
+    for (int32_t by = 0; by < grid.y; ++by)
+      for (int32_t bx = 0; bx < grid.x; ++bx) {
+        const SBlockPack* had = s.seekBlockBP(bx, by, false);
+        if (had && had->committed()) continue;
+        SBlockPack* p = s.seekBlockBP(bx, by, true);
+        if (!p || !p->committed()) return false;
+        taken_.push_back({&s, p});
+      }
+    return true;
+  }
+  void giveBack() {
+    for (auto& [store, p] : taken_) store->decommitBlock(p);
+    taken_.clear();
+  }
+
+  std::vector<CBlockVCH*> levels_;
+  std::vector<std::pair<CBlockVCH*, SBlockPack*>> taken_;
+  TChannel flat_;
+};
+
+// False: memory ran out and the layer, its mask too, is as it was. A throw: the layer
+// is flipped, its mask with it (see flipRasterLayer).
 bool flipLayer(IUndoLayer& layer, eUndoFlip how, bool withMask, sBox box) {
-  switch (layer.undoKind()) {
-    case eUndoLayerKind::setBegin:
-      return true;
+  const eUndoLayerKind kind = layer.undoKind();
+  if (kind == eUndoLayerKind::setBegin) return true;
+  CHeldMaskFlip mask;
+  if (withMask && !mask.hold(layer)) return false;
+  switch (kind) {
     case eUndoLayerKind::raster:
-      if (!flipRasterLayer(layer, how, box)) return false;
+      try {
+        if (!flipRasterLayer(layer, how, box)) return false;
+      } catch (const std::bad_alloc&) {
+        mask.apply(layer, how);
+        throw;
+      }
       break;
     case eUndoLayerKind::text:
       flipTextLayer(layer, how);
       break;
-    case eUndoLayerKind::setEnd:
+    default:
       break;
   }
-  if (withMask) flipLayerMask(layer, how);
+  mask.apply(layer, how);
   return true;
 }
 

@@ -78,8 +78,6 @@ class IUndoLayer {
   virtual TPoint undoTextDstPos() const = 0;
   virtual void undoSetTextDstPos(TPoint p) = 0;
 
-  // Mirrors the whole of mask level 0 (the 8-bit store's FlipLR, FlipTB, FlipUD).
-  virtual bool undoFlipMask(eUndoFlip how) = 0;
   // Text layers: every character's colour inverted, alpha forced to 255, text redrawn.
   virtual void undoInvertTextColor() = 0;
 

@@ -19,11 +19,11 @@ bool writeCanvasFlipPacket(SDocFacets& d, uint8_t code) {
   return d.recorder->pushPacket(&CEventRecorder::writeBasicStatus, kGroupDocument, code, nullptr, 0);
 }
 
-// Whether a layer's step that answered false left a raster layer unflipped, for want of
+// Whether a layer's step that answered false left the layer unflipped, for want of
 // memory. An inversion also answers false when it had nothing to invert, which is no
-// failure.
+// failure; any other layer answers false only when its mask could not be flipped with it.
 bool flipFailed(udCmdName cn, IUndoLayer& layer) {
-  if (layer.undoKind() != eUndoLayerKind::raster) return false;
+  if (layer.undoKind() != eUndoLayerKind::raster) return true;
   if (cn != udcnCmdVisNot) return true;
   const CBlockVMTC* img = layer.undoImage(0);
   return img && img->Width() > 0 && img->Height() > 0;

@@ -413,9 +413,14 @@ std::unique_ptr<SLayerPropsUndo> SLayerPropsUndo::of(IUndoLayer& layer, uint32_t
 bool SLayerPropsUndo::exchange(SUndoUnitTarget& t) {
   IUndoLayer* l = t.layer;
   if (!l) return false;
-  // The layer's present title, taken first: running out of memory here changes nothing.
-  std::optional<std::u16string> now;
-  if (title) now = l->undoTitle();
+  // The title is the one value whose trade needs memory: it goes first, the layer's
+  // present one taken before the kept one is set, so that running out of memory changes
+  // nothing. The values after it are traded in place.
+  if (title) {
+    std::u16string now = l->undoTitle();
+    l->undoSetTitle(*title);
+    *title = std::move(now);
+  }
   if (bits & udpMode) {
     const TLayerMode m = l->undoMode();
     if (t.layers) t.layers->undoSetLayerMode(l->undoIndex(), mode);
@@ -452,10 +457,6 @@ bool SLayerPropsUndo::exchange(SUndoUnitTarget& t) {
     effectTone = e;
   }
   if (bits & udpTone) tone = l->undoExchangeTone(std::move(tone));
-  if (title) {
-    l->undoSetTitle(*title);
-    title = std::move(now);
-  }
   return true;
 }
 
