@@ -797,6 +797,8 @@ TEST_F(Painter, WindowTitlesOfTheFirstLayoutFitAndFollowTheChosenTab) {
   QFont bold = QApplication::font();
   bold.setBold(true);
   const QFontMetrics fm(bold);
+  // The tool box, a window of no views, keeps its own name.
+  EXPECT_EQ(m.GetForm(0)->windowTitle(), QStringLiteral("Tools"));
   TDockViewManager* tabbed = nullptr;
   for (int i = 1; i < m.Count(); ++i) {
     TDockFloatForm* f = m.GetForm(i);

@@ -177,11 +177,11 @@ quit
         snaps = self.session("""
 start 1
 snap before
-drag $(at "Colour, Swatches" 89 9) 500 650
+drag $(at "Colour" 89 9) 500 650
 snap out
 drag $(at "Swatches" 40 9) $(at "Colour" 150 9)
 snap back
-xdotool mousemove $(at "Layers, Selection" 87 9) click 1
+xdotool mousemove $(at "Layers" 87 9) click 1
 sleep 1.5
 settle
 snap selection
@@ -190,8 +190,11 @@ quit
         before, out, back, selection = (snaps[n] for n in ("before", "out", "back", "selection"))
         self.assertIn("Swatches", out)
         self.assertIn("Colour", out)
-        self.assertEqual(back, before, "the tab back on its strip changed the layout")
-        self.assertEqual(selection, before, "a click on a tab moved or sized a window")
+        # A window is titled by the tab it shows, so the layouts compare by their places.
+        self.assertEqual(sorted(back.values()), sorted(before.values()),
+                         "the tab back on its strip changed the layout")
+        self.assertEqual(sorted(selection.values()), sorted(before.values()),
+                         "a click on a tab moved or sized a window")
 
 if __name__ == "__main__":
     unittest.main()

@@ -304,7 +304,6 @@ void TDockViewManager::SetActiveIndex(int v) {
     if (i == v && !t->FDisplay) t->FDisplay = true, t->SetTabState(tsActive);
   }
   if (FForm) FForm->SetAligns(true);
-  if (FForm) FForm->UpdateTitle();
   Redraw();
 }
 
@@ -452,7 +451,10 @@ void TDockViewManager::mousePressEvent(QMouseEvent* e) {
     const int t = TabAt(p.x(), p.y());
     if (t >= 0) {
       FDragPart = dtspTab;
-      if (t != FActiveIndex) SetActiveIndex(t);
+      if (t != FActiveIndex) {
+        SetActiveIndex(t);
+        if (FForm) FForm->UpdateTitle();  // the window is named by the tab it shows
+      }
     }
   } else {
     FDragPart = dtspSplitter;
