@@ -1409,6 +1409,25 @@ TEST(FilterTable, EachKeysDialogShowNamesKeysOfItsRowAndFitsTheKey) {
       if (!std::isnan(s.lo) && !std::isnan(s.hi)) {
         EXPECT_LT(s.lo, s.hi);
       }
+      if (s.control == eFltKeyControl::colour) {
+        EXPECT_EQ(k.kind, eFltKeyKind::uint32);
+      }
+    }
+    // The dialog's extras name keys of the row too: the dialog looks each one up.
+    SCOPED_TRACE(f->name);
+    const SFltDialogExtras& x = f->extras;
+    if (x.histogramAuto) {
+      EXPECT_TRUE(has(x.histogramAuto));
+    }
+    for (const SFltSimpleShift& e : x.simpleShifts) {
+      EXPECT_TRUE(has(e.plus) && has(e.minus)) << e.caption;
+    }
+    if (x.modes.captions[0]) {
+      EXPECT_TRUE(x.modes.captions[1] && has(x.modes.secondKey) && has(x.modes.ownKey));
+      EXPECT_TRUE(x.layerSize.caption) << "the modes' dialog bounds the sizes by the layer";
+    }
+    if (x.layerSize.caption) {
+      EXPECT_TRUE(has(x.layerSize.keys[0]) && has(x.layerSize.keys[1]));
     }
   }
 }

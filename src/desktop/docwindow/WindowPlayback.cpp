@@ -116,13 +116,7 @@ int32_t TWindowPlayback::openZES(const std::string& fname, const SEventExportSet
   m_colorShown = false;
   for (TMTC& t : FIndexImages) t.Resize(0, 0);
   eventPlayStartTime = clockMs();
-  m_baseTitle = QString::fromStdString(std::filesystem::path(fname).stem().string());
-  m_captionShown = false;
-  m_w.Paper()->UpdateVRAM();
-  m_w.UpdateFirstView();
-  updateEventPlayCaption(true);
-  toolWindow().SetWindow(&m_w);
-  toolWindow().SetPlayMode(true);
+  showOpened(fname);
   toolWindow().SetPlayPaused(false);
   toolWindow().SetPlayProgress(0.0f);
   m_timer.start();
@@ -218,6 +212,16 @@ void TWindowPlayback::applyUpdates(const eEvPlayUpdt& u) {
 
 void TWindowPlayback::updateView(const sBox& box) {
   m_w.playerUpdateView(&box);
+}
+
+void TWindowPlayback::showOpened(const std::string& fname) {
+  m_baseTitle = QString::fromStdString(std::filesystem::path(fname).stem().string());
+  m_captionShown = false;
+  m_w.Paper()->UpdateVRAM();
+  m_w.UpdateFirstView();
+  updateEventPlayCaption(true);
+  toolWindow().SetWindow(&m_w);
+  toolWindow().SetPlayMode(true);
 }
 
 void TWindowPlayback::updateEventPlayCaption(bool force) {
@@ -481,13 +485,7 @@ bool TWindowPlayback::openWPE(const std::string& fname, int32_t /*cnt*/, const S
                                            std::filesystem::path(fname).stem().string());
           keepOthersFiles(*ex, protect);
         }
-        m_baseTitle = QString::fromStdString(std::filesystem::path(fname).stem().string());
-        m_captionShown = false;
-        m_w.Paper()->UpdateVRAM();
-        m_w.UpdateFirstView();
-        updateEventPlayCaption(true);
-        toolWindow().SetWindow(&m_w);
-        toolWindow().SetPlayMode(true);
+        showOpened(fname);
         toolWindow().SetPlayProgress(m_analyze->Progress());
         m_timer.start();
       }

@@ -126,6 +126,9 @@ class TWindowPlayback : public QObject, public IPlaybackWindow {
   void refreshToolViews();
   void countEvent(TStatCode c);
   void updateEventPlayCaption(bool force);
+  // An opened recording: its name in the caption, the window showing the document and the
+  // tool window in play mode.
+  void showOpened(const std::string& fname);
   TDrawWindow& m_w;
   std::unique_ptr<TPlaybackDriver> m_driver;
   CEventFrameExport m_export;

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <limits>
 #include <numbers>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -37,6 +38,10 @@ enum class eFltKeyControl : uint8_t {
   check,      // a box: 1 when ticked
   radioPair,  // two buttons side by side
   blendMode,  // the layer blend modes, listed from the first (the record keeps 1 for it)
+  colour,     // a swatch; picking keeps the record's alpha
+  // Not shown: the program's choice (a sampler, a record version), or what the dialog
+  // leaves as the record has it.
+  hidden,
 };
 struct SFltKeyShow {
   eFltKeyControl control = eFltKeyControl::number;
@@ -128,6 +133,30 @@ struct SFltRepeat {
 // that shows the filter, or a dialog of its own laid out for its record.
 enum class eFltDialog : uint8_t { rows, framed, levels, lighting, radialBlur };
 
+// A simple setting shown instead of the detailed keys while a list over the rows chooses
+// it: its number sets `plus` to itself and `minus` to its opposite (one channel shifted
+// one way, another the other). Its bounds and default are plus's.
+struct SFltSimpleShift {
+  const char* caption;
+  const char* plus;
+  const char* minus;
+};
+
+// Two buttons over the rows choosing a mode: the second turns `secondKey` on (the first
+// records it as 0), and each mode keeps a value of `ownKey` of its own.
+struct SFltModeButtons {
+  const char* captions[2] = {};
+  const char* secondKey = nullptr;
+  const char* ownKey = nullptr;
+};
+
+// A box before the two size keys: clear, they record the layer's width and height, which
+// bound them too.
+struct SFltLayerSizeBox {
+  const char* caption = nullptr;
+  const char* keys[2] = {};
+};
+
 // What the generic dialog offers beyond the rows of its keys.
 struct SFltDialogExtras {
   bool syncKeys = false;  // a box that moves every number key with the one moved
@@ -136,6 +165,12 @@ struct SFltDialogExtras {
   bool previewStartsOff = false;
   bool previewNever = false;
   bool windowColours = false;  // "colour1" and "colour2" start from the tool window's two colours
+  // The effect area's colour tables over the rows, and an Auto button that sets this key
+  // to the middle of the area's luminance range (null: neither).
+  const char* histogramAuto = nullptr;
+  std::span<const SFltSimpleShift> simpleShifts{};  // none: the detailed keys alone
+  SFltModeButtons modes{};                          // no captions: none
+  SFltLayerSizeBox layerSize{};                     // no caption: none
 };
 
 struct SFilterInfo {

@@ -936,8 +936,9 @@ TEST_F(Dialog, PlasmaShowsPercentAndBlendNamesAndRecordsItsOwnUnits) {
 
 // The controls each row's keys ask for, driven by real key presses and clicks: the hue
 // wraps a typed value into one turn, the plasma's opacity is typed in percent and its
-// colour is a choice of two buttons, and the tiles' third colour box turns on the third
-// colour's opacity.
+// colour is a choice of two buttons, the tiles' third colour box turns on the third
+// colour's opacity, the threshold's Auto, the aberration's simple shifts and list, and the
+// clouds and rock's mode buttons and fixed size box.
 TEST_F(Dialog, TheRowsControlsTakeTypedKeysAndClicks) {
   const auto type = [](TNumEdit* e, const char* text) {
     e->setFocus();
@@ -995,6 +996,69 @@ TEST_F(Dialog, TheRowsControlsTakeTypedKeysAndClicks) {
     EXPECT_EQ(d->Model().CurParam().bytes[15], 77);  // the third colour's alpha
     click(named(*d, static_cast<QRadioButton*>(nullptr), "Triangles"));
     EXPECT_EQ(d->Model().CurParam().bytes[0], 0);
+    d->ButtonCancel->click();
+    core.reset();
+  }
+  {
+    // The table key has no control (the dialog runs with the colour-keeping one); Auto
+    // reads the effect area's histogram.
+    auto d = open("threshold");
+    d->show();
+    ASSERT_EQ(d->findChildren<TNumEdit*>().size(), 1);
+    EXPECT_EQ(d->findChildren<QCheckBox*>().size(), 1);  // the preview's alone
+    QPushButton* autoB = named(*d, static_cast<QPushButton*>(nullptr), "Auto");
+    ASSERT_NE(autoB, nullptr);
+    QTest::mouseClick(autoB, Qt::LeftButton);
+    EXPECT_EQ(d->Model().CurParam().bytes[0], 115);
+    EXPECT_EQ(d->Model().CurParam().bytes[1], 1);  // the dialog's threshold keeps the colours
+    d->ButtonCancel->click();
+    core.reset();
+  }
+  {
+    // Typed simple shifts move red one way and blue the other; the detailed panel shows
+    // the same numbers once chosen from the list.
+    TFormFilter::StoredAberration() = {};
+    auto d = open("chromatic-aberration");
+    d->show();
+    const auto edits = d->findChildren<TNumEdit*>();
+    ASSERT_EQ(edits.size(), 8);
+    type(edits[0], "12");
+    type(edits[1], "-9");
+    std::vector<int32_t> v(6);
+    std::memcpy(v.data(), d->Model().CurParam().bytes, 24);
+    EXPECT_EQ(v, (std::vector<int32_t>{12, -9, 0, 0, -12, 9}));
+    d->ComboMode->setFocus();
+    QTest::keyClick(d->ComboMode, Qt::Key_Down);
+    EXPECT_EQ(d->ComboMode->currentIndex(), 1);
+    EXPECT_FALSE(edits[0]->isVisible());
+    EXPECT_TRUE(edits[6]->isVisible());
+    EXPECT_EQ(edits[6]->text(), QStringLiteral("-12"));
+    d->ButtonCancel->click();
+    core.reset();
+  }
+  {
+    // Rock's button turns the softness on; the fixed size box, cleared, tiles the layer.
+    TFormFilter::StoredClouds() = {};
+    auto d = open("clouds-rock");
+    d->show();
+    const auto word = [&](int at) {
+      int16_t w;
+      std::memcpy(&w, d->Model().CurParam().bytes + at, 2);
+      return int(w);
+    };
+    const auto edits = d->findChildren<TNumEdit*>();
+    ASSERT_EQ(edits.size(), 4);
+    type(edits[0], "40");
+    EXPECT_EQ(word(12), 40);
+    click(named(*d, static_cast<QRadioButton*>(nullptr), "Rock"));
+    EXPECT_TRUE(edits[3]->isEnabled());
+    EXPECT_EQ(word(18), 50);
+    click(named(*d, static_cast<QCheckBox*>(nullptr), "Fixed tile size"));
+    EXPECT_FALSE(edits[0]->isEnabled());
+    EXPECT_EQ(std::make_pair(word(12), word(14)), std::make_pair(151, 60));
+    click(named(*d, static_cast<QRadioButton*>(nullptr), "Clouds"));
+    EXPECT_FALSE(edits[3]->isEnabled());
+    EXPECT_EQ(word(18), 0);
     d->ButtonCancel->click();
     core.reset();
   }

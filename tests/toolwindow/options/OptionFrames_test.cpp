@@ -418,6 +418,26 @@ TEST_F(Frames, HandControllerSizeIsStoredOnlyWithADocument) {
   EXPECT_EQ(profile.GrabberSize, 0);
 }
 
+// Shift held while an angle dial is turned snaps it to a twenty-fourth of a turn, in both
+// frames that have one, and the angle follows the snapped dial; without Shift the dial's
+// place stands.
+TEST_F(Frames, AngleDialsSnapWhileShiftIsHeld) {
+  bool shift = false;
+  TFrameOptFreeTransform t;
+  TFrameOptRuler r;
+  t.shiftDown = r.shiftDown = [&shift] { return shift; };
+  for (auto [dial, num] : {std::pair{t.tbrRot, &t.NumMngrRot}, {r.tbrRot, &r.numRot}}) {
+    for (const bool held : {false, true}) {
+      shift = held;
+      dial->SetPosition(0.27f);
+      dial->OnChange(dial);
+      const float want = held ? 6.0f / 24 : 0.27f;
+      EXPECT_NEAR(dial->Position(), want, 1e-6) << held;
+      EXPECT_NEAR(num->Position(), want, 1e-4) << held;
+    }
+  }
+}
+
 TEST_F(Frames, TransformFrameRangesRatioAndTheRunningTransform) {
   TFrameOptFreeTransform& f = *of().FFrameOptFreeTransform;
   f.initView(1001, 600, 500, 300);

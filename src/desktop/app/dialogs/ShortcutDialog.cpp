@@ -296,13 +296,7 @@ void TShortCutSetupForm::keyDown(uint16_t key, bool shift, bool ctrl, bool alt) 
     }
     if (!has(stInsert)) set(stEdit, true);
     FErrType = seNone;
-    if (has(stDuplication))
-      applyEditRemovingConflicts();
-    else
-      applyEdit();
-    resetEditState();
-    fillKeyList();
-    updateButtons();
+    finishEdit(has(stDuplication));
     return;
   } else if (key == VK_ESCAPE) {
     fillKeyList();
@@ -369,14 +363,18 @@ void TShortCutSetupForm::valueListEditorClick() {
 
 // ---- buttons ------------------------------------------------------------------------
 
-void TShortCutSetupForm::btnDecisionClick() {
-  if (FErrType == seDuplication)
+void TShortCutSetupForm::finishEdit(bool removingConflicts) {
+  if (removingConflicts)
     applyEditRemovingConflicts();
   else
     applyEdit();
   resetEditState();
   fillKeyList();
   updateButtons();
+}
+
+void TShortCutSetupForm::btnDecisionClick() {
+  finishEdit(FErrType == seDuplication);
   valueListEditor->setFocus();
 }
 

@@ -65,6 +65,9 @@ class TShortCutSetupForm : public QDialog {
   void updateButtons();
   void applyEdit();
   void applyEditRemovingConflicts();
+  // Applies the edit (taking the key from the commands that had it, or not), leaves the
+  // editing state and shows the list and buttons anew.
+  void finishEdit(bool removingConflicts);
   void TreeViewChanging(QTreeWidgetItem* node);
   void valueListEditorClick();
   bool has(TShortCutState s) const { return FState & s; }

@@ -52,6 +52,12 @@ bool isOneOf(const char* name, std::initializer_list<const char*> names) {
   return false;
 }
 
+const SFltKey* keyNamed(const SFilterInfo& f, const char* name) {
+  for (const SFltKey& k : f.keys)
+    if (std::strcmp(k.name, name) == 0) return &k;
+  return nullptr;
+}
+
 }  // namespace
 
 // ---- the preview frame ----
@@ -105,44 +111,39 @@ void TFormFilter::buildRows() {
   if (m_model.filter().dialog == eFltDialog::levels) return;  // the levels dialog lays out its own
   int y = 0;
   const SFilterInfo& f = m_model.filter();
-  if (f.code == kFltThreshold) {
-    // The threshold shows the red, green and blue tables of the effect area over its
-    // slider (its automatic value still takes the luminance range).
-    m_thresholdHist = new CHistogram(m_body);
-    m_thresholdHist->SetType(0);
-    m_thresholdHist->move(0, 0);
+  const SFltDialogExtras& extras = f.extras;
+  if (extras.histogramAuto) {
+    // The red, green and blue tables of the effect area over the rows (the automatic value
+    // still takes the luminance range).
+    m_areaHist = new CHistogram(m_body);
+    m_areaHist->SetType(0);
+    m_areaHist->move(0, 0);
     y = 110;
   }
-  const bool lighting = f.code == kFltLighting || f.code == kFltLightingOld;
-  const bool clouds = f.code == kFltCloudsRock;
   bool opacityHead = false;
-  if (f.code == kFltChromaticAberration) {
+  if (!extras.simpleShifts.empty()) {
     ComboMode = new QComboBox(m_body);
     ComboMode->addItems({QObject::tr("Simple settings"), QObject::tr("Detailed settings")});
     ComboMode->setGeometry(0, y, 200, 22);
     QObject::connect(ComboMode, &QComboBox::currentIndexChanged, this, [this](int m) { SetMode(m); });
     y += 30;
-    // The simple panel over the same place as the detailed one: red takes the shift, blue
-    // its opposite.
-    const struct {
-      const char* caption;
-      int key;
-    } easy[] = {{QT_TR_NOOP("Horizontal"), 0}, {QT_TR_NOOP("Vertical"), 1}};
-    for (const auto& e : easy) {
+    // The simple panel over the same place as the detailed one.
+    for (size_t i = 0; i < extras.simpleShifts.size(); ++i) {
+      const SFltSimpleShift& e = extras.simpleShifts[i];
       SRow row;
-      row.key = &f.keys[size_t(e.key)];
-      row.easy = true;
+      row.key = keyNamed(f, e.plus);
+      row.easy = int(i);
       row.label = new QLabel(QObject::tr(e.caption), m_body);
-      row.label->setGeometry(0, y + e.key * 42, 80, 18);
-      addNumberRow(row, y + e.key * 42, 5, -50, 50, false);
+      row.label->setGeometry(0, y + int(i) * 42, 80, 18);
+      addNumberRow(row, y + int(i) * 42, float(row.key->def), float(row.key->min), float(row.key->max), false);
       row.edit->SetFormatString("%1.0f");
       m_rows.push_back(std::move(row));
     }
   }
-  if (clouds) {
-    RadioClouds = new QRadioButton(QObject::tr("Clouds"), m_body);
+  if (extras.modes.captions[0]) {
+    RadioClouds = new QRadioButton(QObject::tr(extras.modes.captions[0]), m_body);
     RadioClouds->setGeometry(0, y, 100, 20);
-    RadioRock = new QRadioButton(QObject::tr("Rock"), m_body);
+    RadioRock = new QRadioButton(QObject::tr(extras.modes.captions[1]), m_body);
     RadioRock->setGeometry(100, y, 100, 20);
     QObject::connect(RadioRock, &QRadioButton::toggled, this, [this] { cloudsModeChanged(); });
     y += 24;
@@ -151,15 +152,12 @@ void TFormFilter::buildRows() {
     SRow row;
     row.key = &k;
     const SFltKeyShow& show = k.show;
-    if (f.code == kFltThreshold && std::strcmp(k.name, "luma-rgb") == 0)
-      continue;  // set by the dialog itself
-    // The sampler members and record versions are the program's choice, not the painter's.
-    if (isOneOf(k.name, {"variant", "sampler", "version"})) continue;
+    if (show.control == eFltKeyControl::hidden) continue;
     if (std::strcmp(k.name, "seed") == 0) {
       m_seedKey = &k;
       continue;
     }
-    if (!lighting && k.kind == eFltKeyKind::uint32 && std::strstr(k.name, "colour")) {
+    if (show.control == eFltKeyControl::colour) {
       // A colour with its opacity in percent beside it (the record keeps it in the
       // colour's alpha); such colours stand under one heading.
       const bool withOpacity = show.opacityBeside;
@@ -211,8 +209,8 @@ void TFormFilter::buildRows() {
       m_rows.push_back(std::move(row));
       continue;
     }
-    if (clouds && std::strcmp(k.name, "tile-width") == 0) {
-      CheckFixedSize = new QCheckBox(QObject::tr("Fixed tile size"), m_body);
+    if (extras.layerSize.caption && std::strcmp(k.name, extras.layerSize.keys[0]) == 0) {
+      CheckFixedSize = new QCheckBox(QObject::tr(extras.layerSize.caption), m_body);
       CheckFixedSize->setGeometry(0, y, 200, 20);
       QObject::connect(CheckFixedSize, &QCheckBox::toggled, this, [this] { ValueChange(false); });
       y += 24;
@@ -331,21 +329,21 @@ void TFormFilter::buildRows() {
     m_updateNow = false;
     ValueChange(false);
   });
-  if (m_thresholdHist) {
+  if (m_areaHist) {
     // The middle of the effect area's luminance range.
     m_auto = new QPushButton(QObject::tr("Auto"), this);
     QObject::connect(m_auto, &QPushButton::clicked, this, [this] {
       for (SRow& r : m_rows)
-        if (r.num && std::strcmp(r.key->name, "threshold") == 0) {
+        if (r.num && std::strcmp(r.key->name, m_model.filter().extras.histogramAuto) == 0) {
           m_updateNow = true;
-          r.num->SetValue(float(thresholdAuto(m_thresholdHist->Histogram())));
+          r.num->SetValue(float(thresholdAuto(m_areaHist->Histogram())));
           r.bar->SetPosition(r.num->Position());
           m_updateNow = false;
         }
       ValueChange(false);
     });
   }
-  layoutBody(m_thresholdHist ? 258 : 208, y);
+  layoutBody(m_areaHist ? 258 : 208, y);
 }
 
 // A number with its edit (right of the caption) and its track bar (under it, or the dial
@@ -439,8 +437,8 @@ void TFormFilter::mirrorSynchronised(size_t from, bool byBar) {
 bool TFormFilter::Attach(CFlt4Core* core) {
   const SFilterInfo& f = m_model.filter();
   if (!m_model.Attach(core, !f.extras.previewNever && StoredPreview(f.code))) return false;
-  if (m_thresholdHist && core->FlowImage() && core->FlowImage()->Image())
-    m_thresholdHist->SetHistogram(countHistogram(
+  if (m_areaHist && core->FlowImage() && core->FlowImage()->Image())
+    m_areaHist->SetHistogram(countHistogram(
         *core->FlowImage()->Image(), core->LayerData()->ViewPos, core->maskRect(), core->maskData(),
         CMaskData::hasMask(core->maskData()) ? effectMaskBySelection : effectMaskFull));
   if (const CBlockVMTC* b = core->bkupTC()) m_layerW = b->Width(), m_layerH = b->Height();
@@ -490,11 +488,12 @@ void TFormFilter::LoadControls() {
     }
   }
   applyCellColours();
+  const SFltDialogExtras& extras = m_model.filter().extras;
   if (ComboMode) {
     const SAberrationLast& last = StoredAberration();
     for (SRow& e : m_rows)
-      if (e.easy) {
-        e.num->SetValue(float(e.key == &m_model.filter().keys[0] ? last.h : last.v));
+      if (e.easy >= 0) {
+        e.num->SetValue(float(e.easy == 0 ? last.h : last.v));
         e.bar->SetPosition(e.num->Position());
       }
     SetMode(last.mode);
@@ -503,15 +502,15 @@ void TFormFilter::LoadControls() {
   if (RadioRock) {
     // The mode follows the record (rock keeps a softness); the sizes range up to the layer's.
     const SCloudsLast& last = StoredClouds();
-    const bool rock = filterKeyValue(r, *rowOf("band")->key) != 0;
+    const bool rock = filterKeyValue(r, *rowOf(extras.modes.secondKey)->key) != 0;
     std::copy(std::begin(last.contrast), std::end(last.contrast), std::begin(m_contrast));
-    m_contrast[rock] = int(filterKeyValue(r, *rowOf("contrast")->key));
+    m_contrast[rock] = int(filterKeyValue(r, *rowOf(extras.modes.ownKey)->key));
     (rock ? RadioRock : RadioClouds)->setChecked(true);
     CheckFixedSize->setChecked(last.fixed);
     const struct {
       const char* key;
       int32_t max, value;
-    } sizes[] = {{"tile-width", m_layerW, last.width}, {"tile-height", m_layerH, last.height}};
+    } sizes[] = {{extras.layerSize.keys[0], m_layerW, last.width}, {extras.layerSize.keys[1], m_layerH, last.height}};
     for (const auto& z : sizes) {
       SRow& row = *rowOf(z.key);
       const float hi = float(std::max(z.max, 20));
@@ -519,7 +518,7 @@ void TFormFilter::LoadControls() {
       row.num->SetValueDefault(std::min(256.0f, hi));
       row.bar->SetPosition(row.num->Position());
     }
-    SRow& soft = *rowOf("band");
+    SRow& soft = *rowOf(extras.modes.secondKey);
     if (!rock) soft.num->SetValue(float(last.softness));
     soft.bar->SetPosition(soft.num->Position());
     ReadControls();  // the first preview tiles with the sizes as bounded here
@@ -533,7 +532,7 @@ void TFormFilter::LoadControls() {
 void TFormFilter::ReadControls() {
   SFltRecord& r = m_model.CurParam();
   for (SRow& row : m_rows) {
-    if (row.alphaOf >= 0 || row.easy) continue;  // written with its colour, or below
+    if (row.alphaOf >= 0 || row.easy >= 0) continue;  // written with its colour, or below
     if (row.radio1) writeKeyValue(m_model.filter(), r, *row.key, row.radio1->isChecked() ? 1 : 0);
     // A number model holds a float (24 bits): a 32-bit colour behind one (the lighting's
     // hidden rows; its swatches write the colours) would come back rounded.
@@ -562,11 +561,10 @@ void TFormFilter::ReadControls() {
     const bool was = m_updateNow;
     m_updateNow = true;
     for (SRow& e : m_rows) {
-      if (!e.easy) continue;
+      if (e.easy < 0) continue;
       const int v = fltRoundHalfAway(e.num->Value());
-      const bool vertical = e.key == &m_model.filter().keys[1];
-      for (const auto& [key, sign] :
-           {std::pair{vertical ? "red.y" : "red.x", 1}, {vertical ? "blue.y" : "blue.x", -1}}) {
+      const SFltSimpleShift& shift = m_model.filter().extras.simpleShifts[size_t(e.easy)];
+      for (const auto& [key, sign] : {std::pair{shift.plus, 1}, {shift.minus, -1}}) {
         SRow& d = *rowOf(key);
         d.num->SetValue(float(sign * v));
         d.bar->SetPosition(d.num->Position());
@@ -577,18 +575,19 @@ void TFormFilter::ReadControls() {
   }
   if (RadioRock) {
     // Without a fixed size the tile is the whole layer; clouds have no softness.
+    const SFltDialogExtras& extras = m_model.filter().extras;
     const bool fixed = CheckFixedSize->isChecked();
-    for (const char* key : {"tile-width", "tile-height"}) {
+    for (const char* key : extras.layerSize.keys) {
       const SRow& row = *rowOf(key);
       writeKeyValue(m_model.filter(), r, *row.key, fixed ? row.num->Value() : row.num->ValueMax());
     }
-    if (!RadioRock->isChecked()) writeKeyValue(m_model.filter(), r, *rowOf("band")->key, 0);
+    if (!RadioRock->isChecked()) writeKeyValue(m_model.filter(), r, *rowOf(extras.modes.secondKey)->key, 0);
   }
 }
 
 TFormFilter::SRow* TFormFilter::rowOf(const char* key) {
   for (SRow& r : m_rows)
-    if (!r.easy && std::strcmp(r.key->name, key) == 0) return &r;
+    if (r.easy < 0 && std::strcmp(r.key->name, key) == 0) return &r;
   return nullptr;
 }
 
@@ -602,7 +601,7 @@ void TFormFilter::SetMode(int mode) {
   if (!ComboMode) return;
   if (ComboMode->currentIndex() != mode) ComboMode->setCurrentIndex(mode);  // comes back here
   for (SRow& r : m_rows) {
-    const bool show = r.easy == (mode == 0);
+    const bool show = (r.easy >= 0) == (mode == 0);
     for (QWidget* w :
          {static_cast<QWidget*>(r.label), static_cast<QWidget*>(r.edit), static_cast<QWidget*>(r.bar)})
       if (w) w->setVisible(show);
@@ -619,7 +618,7 @@ TFormFilter::SCloudsLast& TFormFilter::StoredClouds() {
 // comes back: each mode keeps its own for the program's run.
 void TFormFilter::cloudsModeChanged() {
   if (m_updateNow) return;
-  SRow* contrast = rowOf("contrast");
+  SRow* contrast = rowOf(m_model.filter().extras.modes.ownKey);
   const bool rock = RadioRock->isChecked();
   m_contrast[!rock] = fltRoundHalfAway(contrast->num->Value());
   StoredClouds().contrast[!rock] = m_contrast[!rock];
@@ -671,9 +670,11 @@ void TFormFilter::enableDependents() {
     }
     if (r.swatch && transparent) r.swatch->setEnabled(!transparent->check->isChecked());
     if (RadioRock && r.num) {
-      const bool on = std::strcmp(r.key->name, "band") == 0        ? RadioRock->isChecked()
-                      : std::strncmp(r.key->name, "tile-", 5) == 0 ? CheckFixedSize->isChecked()
-                                                                   : true;
+      const SFltDialogExtras& extras = m_model.filter().extras;
+      const bool on = std::strcmp(r.key->name, extras.modes.secondKey) == 0 ? RadioRock->isChecked()
+                      : isOneOf(r.key->name, {extras.layerSize.keys[0], extras.layerSize.keys[1]})
+                          ? CheckFixedSize->isChecked()
+                          : true;
       r.edit->setEnabled(on);
       r.bar->setEnabled(on);
     }
@@ -734,16 +735,17 @@ void TFormFilter::accept() {
     SAberrationLast& last = StoredAberration();
     last.mode = ComboMode->currentIndex();
     for (SRow& e : m_rows)
-      if (e.easy) (e.key == &m_model.filter().keys[0] ? last.h : last.v) = fltRoundHalfAway(e.num->Value());
+      if (e.easy >= 0) (e.easy == 0 ? last.h : last.v) = fltRoundHalfAway(e.num->Value());
   }
   if (RadioRock) {
+    const SFltDialogExtras& extras = m_model.filter().extras;
     SCloudsLast& last = StoredClouds();
     const bool rock = RadioRock->isChecked();
-    last.contrast[rock] = fltRoundHalfAway(rowOf("contrast")->num->Value());
-    if (rock) last.softness = fltRoundHalfAway(rowOf("band")->num->Value());
+    last.contrast[rock] = fltRoundHalfAway(rowOf(extras.modes.ownKey)->num->Value());
+    if (rock) last.softness = fltRoundHalfAway(rowOf(extras.modes.secondKey)->num->Value());
     last.fixed = CheckFixedSize->isChecked();
-    last.width = fltRoundHalfAway(rowOf("tile-width")->num->Value());
-    last.height = fltRoundHalfAway(rowOf("tile-height")->num->Value());
+    last.width = fltRoundHalfAway(rowOf(extras.layerSize.keys[0])->num->Value());
+    last.height = fltRoundHalfAway(rowOf(extras.layerSize.keys[1])->num->Value());
   }
   TDialogBaseForm::accept();
 }

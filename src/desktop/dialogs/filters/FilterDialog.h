@@ -106,9 +106,9 @@ class TFormFilter : public TDialogBaseForm {
   std::unique_ptr<TPreviewFilterModel> m_frameModel;
   TPreviewFilterWidget* m_frame = nullptr;
   QWidget* m_body = nullptr;  // where a dialog lays its controls
-  CHistogram* m_thresholdHist = nullptr;
+  CHistogram* m_areaHist = nullptr;  // the effect area's colour tables over the rows
   QPushButton* m_default = nullptr;
-  QPushButton* m_auto = nullptr;  // the threshold's automatic value
+  QPushButton* m_auto = nullptr;  // sets a key from the effect area's histogram
   bool m_updateNow = false;
   std::optional<std::pair<uint32_t, uint32_t>> m_cells;
 
@@ -135,8 +135,8 @@ class TFormFilter : public TDialogBaseForm {
     // A blend-mode position shown as the list of the blend modes' names (index + 1).
     QComboBox* combo = nullptr;
     QLabel* label = nullptr;
-    // The chromatic aberration's simple shift, kept apart from the record's keys.
-    bool easy = false;
+    // The index of the simple setting the row shows (apart from the record's keys), or -1.
+    int easy = -1;
   };
   std::vector<SRow> m_rows;
   SRow* rowOf(const char* key);

@@ -81,17 +81,7 @@ bool selectRectCorners(TPointF s, TPointF e, bool aspect, bool centre, TPointF& 
 
 void selectEllipseCorners(TPointF s, TPointF e, bool aspect, bool centre, TPointF& a, TPointF& b,
                           const std::function<void(TPointF&)>& snap) {
-  a = {roundEven(s.x), roundEven(s.y)};
-  b = {roundEven(e.x), roundEven(e.y)};
-  if (aspect) constrainSquare(a, b);
-  if (centre) a = {a.x - (b.x - a.x), a.y - (b.y - a.y)};
-  if (snap) {
-    snap(a);
-    snap(b);
-  }
-  dropLarger(a.x, b.x);
-  a.y -= 1;
-  b.y -= 1;
+  fillEllipseCorners(s, e, aspect, centre, a, b, snap);
 }
 
 int32_t nearestGridLine(float c, int32_t s, int32_t size) {

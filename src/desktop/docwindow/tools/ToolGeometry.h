@@ -35,8 +35,8 @@ void fillEllipseCorners(TPointF p0, TPointF p1, bool aspect, bool centre, TPoint
 // selects nothing.
 bool selectRectCorners(TPointF s, TPointF e, bool aspect, bool centre, TPointF& a, TPointF& b,
                        const std::function<void(TPointF&)>& snap = {});
-// A selected ellipse: both rounded, square, centre s = s0 - (e - s0), snapped when
-// snap is given; the larger x and both y values drop by one.
+// A selected ellipse: the corners of the filled one (both rounded, square, centre
+// s = s0 - (e - s0), snapped when snap is given; the larger x and both y values drop by one).
 void selectEllipseCorners(TPointF s, TPointF e, bool aspect, bool centre, TPointF& a, TPointF& b,
                           const std::function<void(TPointF&)>& snap = {});
 

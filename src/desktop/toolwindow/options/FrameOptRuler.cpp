@@ -196,12 +196,7 @@ bool TFrameOptRuler::syncOther(const void* sender) {
     return true;
   }
   if (sender == tbrRot) {
-    float p = tbrRot->Position();
-    if (shiftDown && shiftDown()) {
-      p = SnapDialPosition(p);
-      tbrRot->SetPosition(p);
-    }
-    numRot.SetPosition(p);
+    numRot.SetPosition(TakeDialPosition(*tbrRot, shiftDown));
     showRot(true);
     return true;
   }

@@ -12,6 +12,15 @@ float SnapDialPosition(float p) {
   return float(int(24 * p + 0.5f)) / 24;
 }
 
+float TakeDialPosition(TGraphicTrackbar& dial, const std::function<bool()>& shiftDown) {
+  float p = dial.Position();
+  if (shiftDown && shiftDown()) {
+    p = SnapDialPosition(p);
+    dial.SetPosition(p);
+  }
+  return p;
+}
+
 namespace {
 TNumLabelEdit* numEdit(QWidget* parent, TNumMngr& n, const QRect& r) {
   auto* e = new TNumLabelEdit(parent);
@@ -139,12 +148,7 @@ bool TFrameOptFreeTransform::syncOther(const void* sender) {
     return true;
   }
   if (sender == tbrRot) {
-    float p = tbrRot->Position();
-    if (shiftDown && shiftDown()) {
-      p = SnapDialPosition(p);
-      tbrRot->SetPosition(p);
-    }
-    NumMngrRot.SetPosition(p);
+    NumMngrRot.SetPosition(TakeDialPosition(*tbrRot, shiftDown));
     return true;
   }
   return sender == ButtonFlipLR || sender == ButtonFlipTB || sender == btnOk || sender == btnCancel ||

@@ -11,6 +11,9 @@ namespace zv {
 
 // The rotary dial's place with Shift held: the nearest twenty-fourth of a turn.
 float SnapDialPosition(float p);
+// The place a drag left the dial at, snapped (and the dial moved there) while shiftDown
+// says Shift is held.
+float TakeDialPosition(TGraphicTrackbar& dial, const std::function<bool()>& shiftDown);
 
 class TFrameOptFreeTransform : public TOptFrame {
   Q_OBJECT

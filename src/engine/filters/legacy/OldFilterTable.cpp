@@ -10,11 +10,12 @@ namespace zv {
 
 namespace {
 using K = eFltKeyKind;
+constexpr SFltKeyShow kColour{.control = eFltKeyControl::colour};
 }  // namespace
 
 std::vector<SFilterInfo> olderFilterEntries() {
-  const std::vector<SFltKey> clouds = {{"colour1", K::uint32, 0, 0, 4294967295.0, 4278190080.0},
-                                       {"colour2", K::uint32, 4, 0, 4294967295.0, 4294967295.0},
+  const std::vector<SFltKey> clouds = {{"colour1", K::uint32, 0, 0, 4294967295.0, 4278190080.0, kColour},
+                                       {"colour2", K::uint32, 4, 0, 4294967295.0, 4294967295.0, kColour},
                                        {"seed", K::int32, 8, 0, 2147483647, 0},
                                        {"tile-width", K::int16, 12, 1, 10000, 128},
                                        {"tile-height", K::int16, 14, 1, 10000, 128},
@@ -75,9 +76,9 @@ std::vector<SFilterInfo> olderFilterEntries() {
        {{"colours", K::byte, 0, 1, 3, 2},
         {"triangles", K::byte, 1, 0, 1, 0},
         {"size", K::int16, 2, 2, 32767, 16},
-        {"colour1", K::uint32, 4, 0, 4294967295.0, 4278190080.0},
-        {"colour2", K::uint32, 8, 0, 4294967295.0, 4294967295.0},
-        {"colour3", K::uint32, 12, 0, 4294967295.0, 4286611584.0}}},
+        {"colour1", K::uint32, 4, 0, 4294967295.0, 4278190080.0, kColour},
+        {"colour2", K::uint32, 8, 0, 4294967295.0, 4294967295.0, kColour},
+        {"colour3", K::uint32, 12, 0, 4294967295.0, 4286611584.0, kColour}}},
       {"clouds-old", "Clouds (older)", kFltCloudsOld, ecLayer_Draw_CloudsRocks, eFltRecord::obj6,
        cloudsOldKernel, clouds},
       {"clouds-contrast-old", "Clouds with contrast (older)", kFltCloudsContrastOld, ecLayer_Draw_CloudsRocks,
