@@ -344,7 +344,8 @@ TEST(PaperFlowRoutines, RefreshOnThreadsMatchesOneThread) {
 // leave every byte the two leave one after the other (the levels over the rectangle, the
 // layer copied into the flow, the flow's levels rebuilt): a picture that ends inside a
 // block, with opaque, translucent and clear pixels, blocks never written and blocks of one
-// colour, over levels and a flow holding earlier bytes (the rows past the picture too).
+// colour, over levels and a flow holding earlier bytes (the rows past the picture too)
+// inside the rectangle, the layer outside it.
 TEST(PaperFlowRoutines, LayerAndFlowInBandsMatchTheStepsOneAfterTheOther) {
   constexpr int32_t kW = 1301, kH = 899;
   struct Case {
@@ -381,10 +382,18 @@ TEST(PaperFlowRoutines, LayerAndFlowInBandsMatchTheStepsOneAfterTheOther) {
       for (int32_t y = 0; y < lk.Height(); y += 7)
         for (int32_t x = 0; x < lk.Width(); x += 5) lk.setPixel(x, y, uint32_t(rng.next()));
     }
+    // Level 0 holds the layer outside the rectangle, as after any command: only the
+    // rectangle was written since the flow was loaded.
+    EXPECT_TRUE(fx.paper.loadLayerInBands(*fx.flow.Image(), 0));
     for (int32_t k = 0; k < kMergedLevels; ++k) {
       TMTC& l = *fx.flow.getImage(k);
       for (int32_t y = 0; y < l.height(); ++y)
-        for (int32_t x = 0; x < l.width(); ++x) *l.pixel(x, y) = sBGRA::fromU32(uint32_t(rng.next()));
+        for (int32_t x = 0; x < l.width(); ++x) {
+          const uint32_t v = uint32_t(rng.next());
+          const bool held = k == 0 && x < kW && y < kH &&
+                            (x < c.rect.x0 || x >= c.rect.x1 || y < c.rect.y0 || y >= c.rect.y1);
+          if (!held) *l.pixel(x, y) = sBGRA::fromU32(v);
+        }
     }
     setFilterCPUCount(c.threads);
     if (banded) {
