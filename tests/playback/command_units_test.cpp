@@ -931,7 +931,9 @@ TEST(CommandUnits, EveryUnitsPacketCountsAsAStatisticsCodeAndEveryCountedPacketI
     EXPECT_NE(findCommandUnit(r.group, r.code), nullptr);
   }
   for (const SCommandUnit& u : commandUnits())
-    if (u.group == kGroupStatus) { EXPECT_EQ(PacketToStatCode(kGroupStatus, u.code), ecNop) << u.name; }
+    if (u.group == kGroupStatus) {
+      EXPECT_EQ(PacketToStatCode(kGroupStatus, u.code), ecNop) << u.name;
+    }
 }
 
 // The other way round: every packet the recorder may write and the player reads plays
@@ -1045,7 +1047,8 @@ std::pair<uint8_t, const void*> filterUnitOf(const SFilterInfo& f) {
     case eFltRecord::floor:
       return {kGroupFilterBlock, &unitTag<CFilterFloorUnit>};
     case eFltRecord::block:
-      if (f.replay.form == eFltReplayForm::customWeights) return {kGroupFilterBlock, &unitTag<CFilterCustomUnit>};
+      if (f.replay.form == eFltReplayForm::customWeights)
+        return {kGroupFilterBlock, &unitTag<CFilterCustomUnit>};
       if (f.replay.form == eFltReplayForm::gradientRecord)
         return {kGroupFilterBlock, &unitTag<CFilterGradientMapUnit>};
       break;

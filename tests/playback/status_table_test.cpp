@@ -13,12 +13,12 @@
 #include <sstream>
 #include <string>
 
+#include "../events/FakeEventSource.h"
 #include "brush/BrushParam6.h"
 #include "document/units/CommandUnit.h"
 #include "events/evnt.h"
 #include "events/packetCodes.h"
 #include "playback/evntPlayer.h"
-#include "../events/FakeEventSource.h"
 
 namespace zvt_playback_status_table_test {
 
@@ -51,7 +51,8 @@ std::set<std::string> namesTheRecorderWrites() {
   std::set<std::string> used;
   std::vector<std::filesystem::path> files{kSourceRoot / "events" / "evntRecorder.cpp"};
   for (const auto& e : std::filesystem::recursive_directory_iterator(kSourceRoot / "document"))
-    if (e.path().extension() == ".cpp" && e.path().filename() != "CommandUnitTable.cpp") files.push_back(e.path());
+    if (e.path().extension() == ".cpp" && e.path().filename() != "CommandUnitTable.cpp")
+      files.push_back(e.path());
   const std::regex name(R"(\bkSt[A-Z][A-Za-z0-9]*\b)");
   for (const auto& f : files) {
     const std::string text = textOf(f);
@@ -83,7 +84,9 @@ TEST(StatusTable, EveryRowIsANamedStatusCodeAndEveryNamedCodeIsPlayed) {
   }
   // The runs of brush values are the brush's field codes (below).
   for (const SCommandUnit& u : commandUnits())
-    if (u.group == kGroupStatus && u.code == u.lastCode) { EXPECT_TRUE(named.count(u.code)) << u.name; }
+    if (u.group == kGroupStatus && u.code == u.lastCode) {
+      EXPECT_TRUE(named.count(u.code)) << u.name;
+    }
 }
 
 TEST(StatusTable, EveryCodeTheRecorderWritesHasARow) {
@@ -105,7 +108,9 @@ TEST(StatusTable, EveryCodeTheRecorderWritesHasARow) {
   // The brush values the recorder writes by the brush's field codes each have a row.
   const SBrushFieldInfo* fields = brushFieldTable();
   for (int i = 0; i < bptCount; ++i)
-    if (fields[i].eventCode != 0) { EXPECT_NE(statusRow(fields[i].eventCode), nullptr) << fields[i].name; }
+    if (fields[i].eventCode != 0) {
+      EXPECT_NE(statusRow(fields[i].eventCode), nullptr) << fields[i].name;
+    }
 }
 
 // The enable members (kept below the player, for the recorder's sake) against the status

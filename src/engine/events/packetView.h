@@ -21,7 +21,8 @@ struct SPacketView {
   uint8_t u8(size_t o) const { return has(o, 1) ? b[o] : 0; }
   uint16_t u16(size_t o) const { return has(o, 2) ? uint16_t(b[o] | b[o + 1] << 8) : 0; }
   uint32_t u32(size_t o) const {
-    return has(o, 4) ? uint32_t(b[o]) | uint32_t(b[o + 1]) << 8 | uint32_t(b[o + 2]) << 16 | uint32_t(b[o + 3]) << 24
+    return has(o, 4) ? uint32_t(b[o]) | uint32_t(b[o + 1]) << 8 | uint32_t(b[o + 2]) << 16 |
+                           uint32_t(b[o + 3]) << 24
                      : 0;
   }
   int32_t i32(size_t o) const { return int32_t(u32(o)); }

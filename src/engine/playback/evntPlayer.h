@@ -241,7 +241,9 @@ class CEventPlayer : public CEventMngr, public IUnitPlayer {
   bool playBgColor(const SPacketView& r) override;
   bool playMaskColor(const SPacketView& r) override;
   bool playFlags(const SPacketView& r) override;
-  bool playTargetRecord(const SPacketView& r, uint16_t extended) override { return playTarget(r, extended != 0); }
+  bool playTargetRecord(const SPacketView& r, uint16_t extended) override {
+    return playTarget(r, extended != 0);
+  }
   // Pen values.
   bool playPenFlags(const SPacketView& r) override;
   bool playPenAttr(const SPacketView& r) override;
@@ -252,7 +254,9 @@ class CEventPlayer : public CEventMngr, public IUnitPlayer {
   bool playNibImageRecord(const SPacketView& r, uint16_t generation) override {
     return playNibImage(r, generation);
   }
-  bool playNibRefRecord(const SPacketView& r, uint16_t generation) override { return playNibRef(r, generation); }
+  bool playNibRefRecord(const SPacketView& r, uint16_t generation) override {
+    return playNibRef(r, generation);
+  }
   bool playBrush6(const SPacketView& r) override;
   // Gradients.
   bool playGradPos(const SPacketView& r) override;
@@ -264,7 +268,9 @@ class CEventPlayer : public CEventMngr, public IUnitPlayer {
   bool playFontText(const SPacketView& r) override;
   bool playTextLayerStatus(const SPacketView& r) override;
   bool playTextAttr(const SPacketView& r) override;
-  bool playTextItemRecord(const SPacketView& r, uint16_t textLayer) override { return playTextItem(r, textLayer != 0); }
+  bool playTextItemRecord(const SPacketView& r, uint16_t textLayer) override {
+    return playTextItem(r, textLayer != 0);
+  }
   // Tones, rulers, pasted layers, textures and colour ranges.
   bool playToneSet(const SPacketView& r) override { return playToneImage(r, false); }
   bool playToneRef(const SPacketView& r) override;
@@ -292,10 +298,12 @@ class CEventPlayer : public CEventMngr, public IUnitPlayer {
   bool playToneImage(const SPacketView& r, bool standalone, SPlayTone* out = nullptr);
   bool playTextItem(const SPacketView& r, bool toList);
   // A layer built from a pasted-layer record; none with the reason when it cannot be.
-  std::unique_ptr<CLayerData> pastedLayerFrom(const SPacketView& l, const std::vector<std::vector<uint8_t>>& chars,
+  std::unique_ptr<CLayerData> pastedLayerFrom(const SPacketView& l,
+                                              const std::vector<std::vector<uint8_t>>& chars,
                                               std::string& why);
   // Reads the image format of status 0x80/0x81 and group 12.
-  bool readImageRecord(const SPacketView& r, SPlayImage& img, std::vector<uint8_t>* header72, std::u16string* name);
+  bool readImageRecord(const SPacketView& r, SPlayImage& img, std::vector<uint8_t>* header72,
+                       std::u16string* name);
   // Decodes an LH5 block of w × h 8-bit pixels.
   bool decodeGray(const SPacketView& r, size_t off, uint32_t packed, uint32_t raw, int32_t w, int32_t h,
                   SPlayGray& out);

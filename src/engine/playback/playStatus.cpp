@@ -368,8 +368,8 @@ bool CEventPlayer::playBrush6(const SPacketView& r) {
 
 // ---- images in records -------------------------------------------------------------------------
 
-bool CEventPlayer::decodeGray(const SPacketView& r, size_t off, uint32_t packed, uint32_t raw, int32_t w, int32_t h,
-                              SPlayGray& out) {
+bool CEventPlayer::decodeGray(const SPacketView& r, size_t off, uint32_t packed, uint32_t raw, int32_t w,
+                              int32_t h, SPlayGray& out) {
   if (w <= 0 || h <= 0 || int64_t(w) * h > kMaxImagePixels || uint64_t(raw) < uint64_t(w) * uint64_t(h))
     return bad(r, "image size");
   if (!r.has(off, packed)) return shortRead(r);

@@ -231,10 +231,14 @@ SPlayOutcome CCanvasResizeUnit::play(TPaper& paper, const SPacketView& r, bool w
 
 CCanvasResampleUnit::eForm CCanvasResampleUnit::form() const {
   switch (kind) {
-    case old: return eForm::old;
-    case hq: return eForm::hq;
-    case hq2: return eForm::hq2;
-    default: return textOpt ? eForm::hq3Text : eForm::hq3;
+    case old:
+      return eForm::old;
+    case hq:
+      return eForm::hq;
+    case hq2:
+      return eForm::hq2;
+    default:
+      return textOpt ? eForm::hq3Text : eForm::hq3;
   }
 }
 
@@ -338,17 +342,18 @@ SPlayOutcome CCanvasResampleUnit::play(TPaper& paper, const SPacketView& r, eFor
   TFlowImage* flow = paper.FlowImage();
   switch (form) {
     case eForm::old:
-      return SPlayOutcome::result(paper.eventEditResolutionOld(flow, w, h, ver, false), "eventEditResolutionOld",
-                                  kSized);
+      return SPlayOutcome::result(paper.eventEditResolutionOld(flow, w, h, ver, false),
+                                  "eventEditResolutionOld", kSized);
     case eForm::hq:
-      return SPlayOutcome::result(paper.eventEditResolutionHQ(flow, w, h, ver, false), "eventEditResolutionHQ",
-                                  kSized);
+      return SPlayOutcome::result(paper.eventEditResolutionHQ(flow, w, h, ver, false),
+                                  "eventEditResolutionHQ", kSized);
     case eForm::hq2:
-      return SPlayOutcome::result(paper.eventEditResolutionHQ2(flow, w, h, ver, false), "eventEditResolutionHQ2",
-                                  kSized);
+      return SPlayOutcome::result(paper.eventEditResolutionHQ2(flow, w, h, ver, false),
+                                  "eventEditResolutionHQ2", kSized);
     default:
-      return SPlayOutcome::result(paper.eventEditResolutionHQ3(flow, w, h, ver, form == eForm::hq3Text, false),
-                                  "eventEditResolutionHQ3", kSized);
+      return SPlayOutcome::result(
+          paper.eventEditResolutionHQ3(flow, w, h, ver, form == eForm::hq3Text, false),
+          "eventEditResolutionHQ3", kSized);
   }
 }
 

@@ -50,7 +50,8 @@ bool CCanvasTurnUnit::run(SDocFacets& d, bool undo) const {
         [&] {
           if (!keepsUndo) return true;
           Undo* held = rec.get();
-          if (const CLayerData* a = p.getActiveLayerData()) held->box = {0, 0, a->imageSize().x, a->imageSize().y};
+          if (const CLayerData* a = p.getActiveLayerData())
+            held->box = {0, 0, a->imageSize().x, a->imageSize().y};
           if (!d.undo->pushDocumentUnit(canvasTurnRecordName(reach), std::move(rec), d.editMode, held->box))
             return false;
           if (newRulers) held->rulers = p.replaceRulerMngr(std::move(newRulers));

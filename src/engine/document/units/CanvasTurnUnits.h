@@ -31,7 +31,14 @@ struct CCanvasTurnUnit {
   // or turns nothing. Memory running out is reported here and refuses the command.
   bool run(SDocFacets& d, bool undo) const;
   // The form of each row: the reach, each way round (its number: reach * 2, plus one to the left).
-  enum class eForm : uint16_t { right, left, rightWithRulers, leftWithRulers, rightWithEverything, leftWithEverything };
+  enum class eForm : uint16_t {
+    right,
+    left,
+    rightWithRulers,
+    leftWithRulers,
+    rightWithEverything,
+    leftWithEverything
+  };
   eForm form() const { return eForm(reach * 2 + (right ? 0 : 1)); }
   static SPlayOutcome play(TPaper& paper, const SPacketView& packet, eForm form);
 

@@ -256,15 +256,16 @@ bool CLayersReorderUnit::run(SDocFacets& d, bool undo) const {
     L.setCurIndex(activeBefore);
     throw;
   }
-  if (undo && !d.recordAndPush([&] { return recordList(d, commandCodeOf<CLayersReorderUnit>(drop), dst, layers); },
-                               [&] {
-                                 auto u = std::make_unique<SLayerOrderUndo>();
-                                 u->ids = order;
-                                 u->noted = activeBefore;
-                                 return d.undo->pushUnit(recordAnchor(d), udcnComplexInsertLayers, std::move(u),
-                                                         d.editMode, rectToBox(d.updateRect));
-                               },
-                               [&] { refuse(true); }))
+  if (undo &&
+      !d.recordAndPush([&] { return recordList(d, commandCodeOf<CLayersReorderUnit>(drop), dst, layers); },
+                       [&] {
+                         auto u = std::make_unique<SLayerOrderUndo>();
+                         u->ids = order;
+                         u->noted = activeBefore;
+                         return d.undo->pushUnit(recordAnchor(d), udcnComplexInsertLayers, std::move(u),
+                                                 d.editMode, rectToBox(d.updateRect));
+                       },
+                       [&] { refuse(true); }))
     return false;
   P.EventLayerActive(flow, active ? active->index : 0, emLayerImage);
   P.reselectLayers(selected);

@@ -39,7 +39,7 @@ struct SLayersInOutUndo final : IUndoUnit {
 // The listed entries moved to dst (EventMultipleLayersInsert), or dropped into the set
 // whose end entry is dst (EventMultipleLayersDrop).
 struct CLayersReorderUnit {
-  static constexpr uint8_t kGroup = kGroupLayer, kCodeInsert = kLayersInsert, kCodeDrop = kLayersDrop;
+  static constexpr uint8_t kGroup = kGroupLayer;
   using Layout = SEvLayersHead;  // where they go; then the indexes as given
 
   TFlowImage* flow = nullptr;

@@ -25,18 +25,18 @@
 #include "document/units/LayerPropertyUnits.h"
 #include "document/units/LayerSetUnits.h"
 #include "document/units/LayerStructureUnits.h"
-#include "document/units/PaperCreateUnits.h"
 #include "document/units/MaskAndCanvasUnits.h"
-#include "document/units/RulerUnits.h"
+#include "document/units/PaperCreateUnits.h"
 #include "document/units/PasteImageUnits.h"
+#include "document/units/RulerUnits.h"
 #include "document/units/SeedFillUnits.h"
 #include "document/units/SelectionChannelUnits.h"
 #include "document/units/SelectionFigureUnits.h"
 #include "document/units/SelectionListUnits.h"
 #include "document/units/SelectionSourceUnits.h"
-#include "document/units/TransformUnits.h"
 #include "document/units/TextDrawUnits.h"
 #include "document/units/TextLayerUnits.h"
+#include "document/units/TransformUnits.h"
 #include "events/evntRecorder.h"
 
 namespace zv {
@@ -71,16 +71,18 @@ SPlayOutcome playOf(TPaper& paper, const SPacketView& packet, uint16_t form) {
   }
 }
 
-template <class Unit, auto Play = &Unit::play>
-constexpr SCommandUnit unitRow(uint8_t code, const char* name) {
-  return {Unit::kGroup, code, code, name, layoutSizeOf<typename Unit::Layout>(), &playOf<Play>, 0, &unitTag<Unit>};
-}
 // A row of a unit that holds several codes, with the form its replay takes and its
 // record side writes this code for.
 template <class Unit, auto Play = &Unit::play, class Form>
 constexpr SCommandUnit unitRow(uint8_t code, const char* name, Form form) {
-  return {Unit::kGroup,       code, code, name, layoutSizeOf<typename Unit::Layout>(), &playOf<Play>,
-          uint16_t(form), &unitTag<Unit>};
+  const uint32_t layout = layoutSizeOf<typename Unit::Layout>();
+  return {Unit::kGroup, code, code, name, layout, &playOf<Play>, uint16_t(form), &unitTag<Unit>};
+}
+
+// A unit that holds one code, or several played alike.
+template <class Unit, auto Play = &Unit::play>
+constexpr SCommandUnit unitRow(uint8_t code, const char* name) {
+  return unitRow<Unit, Play>(code, name, 0);
 }
 
 // A record the player takes itself: the row names its step and the form it is handed.
@@ -101,7 +103,8 @@ SPlayOutcome playerStep(TPaper& paper, const SPacketView& packet, uint16_t form)
 template <auto Step, class Layout>
 constexpr SCommandUnit playerRow(uint8_t group, uint8_t code, uint8_t lastCode, const char* name,
                                  uint16_t form = 0) {
-  return {group, code, lastCode, name, layoutSizeOf<Layout>(), &playerStep<Step>, form, &unitTag<IUnitPlayer>};
+  const uint32_t layout = layoutSizeOf<Layout>();
+  return {group, code, lastCode, name, layout, &playerStep<Step>, form, &unitTag<IUnitPlayer>};
 }
 template <auto Step, class Layout>
 constexpr SCommandUnit statusRow(uint8_t code, const char* name, uint16_t form = 0) {
@@ -113,12 +116,13 @@ template <uint8_t Group, uint16_t Level>
 constexpr SCommandUnit strokeRow(const char* name, bool onActive) {
   constexpr bool shape = Group == kGroupShapeZV0 || Group == kGroupShapeZV1 || Group == kGroupShapeZV2 ||
                          Group == kGroupShapeZV4 || Group == kGroupShapeZV5 || Group == kGroupShapeZV6;
-  const uint16_t form = Level | (shape ? IUnitPlayer::kStrokeShape : 0) | (onActive ? IUnitPlayer::kStrokeOnActive : 0);
+  const uint16_t form =
+      Level | (shape ? IUnitPlayer::kStrokeShape : 0) | (onActive ? IUnitPlayer::kStrokeOnActive : 0);
   const uint8_t code = onActive ? kStrokeBeginActiveCode : kStrokeBeginCode;
   return onActive ? playerRow<&IUnitPlayer::playStrokeBegin, void>(Group, code, code, name, form)
                   : playerRow<&IUnitPlayer::playStrokeBegin, SEvStrokeTarget>(Group, code, code, name, form);
 }
-#define ZV_STROKE_ROWS(group, level)                                           \
+#define ZV_STROKE_ROWS(group, level) \
   strokeRow<group, level>("playStrokeBegin", false), strokeRow<group, level>("playStrokeBegin", true)
 
 using P = IUnitPlayer;
@@ -190,7 +194,8 @@ constexpr SCommandUnit kUnits[] = {
     unitRow<CPaperCreateSizesUnit>(kDocCreate, "eventEditCreate", false),
     unitRow<CPaperColorUnit>(kDocColor, "EventEditPC"),
     unitRow<CCanvasResizeUnit>(kDocResizeOld, "eventEditResize", false),
-    unitRow<CCanvasResampleUnit>(kDocResolutionOld, "eventEditResolutionOld", CCanvasResampleUnit::eForm::old),
+    unitRow<CCanvasResampleUnit>(kDocResolutionOld, "eventEditResolutionOld",
+                                 CCanvasResampleUnit::eForm::old),
     unitRow<CCanvasTurnUnit>(kDocRotate90, "EventEditRotate", CCanvasTurnUnit::eForm::right),
     unitRow<CCanvasTurnUnit>(kDocRotate270, "EventEditRotate", CCanvasTurnUnit::eForm::left),
     unitRow<CCanvasCropFirstUnit>(kDocCrop, "eventEditCrop", CCanvasCropUnit::eForm::first),
@@ -199,7 +204,8 @@ constexpr SCommandUnit kUnits[] = {
     unitRow<CCanvasResampleUnit>(kDocResolutionHQ, "eventEditResolutionHQ", CCanvasResampleUnit::eForm::hq),
     unitRow<CBindAllUnit>(kDocBindAllEx, "eventBindLayerAll"),
     unitRow<CCanvasCropUnit>(kDocCropOld, "eventEditCrop", CCanvasCropUnit::eForm::rulersStay),
-    unitRow<CCanvasResampleUnit>(kDocResolutionHQ2, "eventEditResolutionHQ2", CCanvasResampleUnit::eForm::hq2),
+    unitRow<CCanvasResampleUnit>(kDocResolutionHQ2, "eventEditResolutionHQ2",
+                                 CCanvasResampleUnit::eForm::hq2),
     unitRow<CVisibleMergeUnit>(kDocMergeVisible, "eventAllVisibleLayerMerge"),
     unitRow<CShownLayersFlipUnit>(kDocVisFlipH, "eventVisLayerCmd", udcnCmdVisFlipLR),
     unitRow<CShownLayersFlipUnit>(kDocVisFlipV, "eventVisLayerCmd", udcnCmdVisFlipTB),
@@ -215,19 +221,24 @@ constexpr SCommandUnit kUnits[] = {
     unitRow<CAllLayersFlipUnit>(kDocAllInvert, "eventAllLayerCmd", udcnCmdVisNot),
     unitRow<CCanvasCropUnit>(kDocCropEx, "eventEditCrop2", CCanvasCropUnit::eForm::withRulers),
     unitRow<CCanvasResizeUnit>(kDocResize, "eventEditResize2", true),
-    unitRow<CCanvasResampleUnit>(kDocResolutionHQ3, "eventEditResolutionHQ3", CCanvasResampleUnit::eForm::hq3),
+    unitRow<CCanvasResampleUnit>(kDocResolutionHQ3, "eventEditResolutionHQ3",
+                                 CCanvasResampleUnit::eForm::hq3),
     unitRow<CCanvasResampleUnit>(kDocResolutionHQ3b, "eventEditResolutionHQ3",
                                  CCanvasResampleUnit::eForm::hq3Text),
     unitRow<CAllLayersFlipUnit>(kDocAllFlipHWithRuler, "eventAllLayerCmd", udcnCmdVisFlipLRWithRuler),
     unitRow<CAllLayersFlipUnit>(kDocAllFlipVWithRuler, "eventAllLayerCmd", udcnCmdVisFlipTBWithRuler),
     unitRow<CAllLayersFlipUnit>(kDocAllRotate180WithRuler, "eventAllLayerCmd", udcnCmdVisRot180WithRuler),
-    unitRow<CCanvasTurnUnit>(kDocRotate90WithRuler, "EventEditRotateWithRuler", CCanvasTurnUnit::eForm::rightWithRulers),
-    unitRow<CCanvasTurnUnit>(kDocRotate270WithRuler, "EventEditRotateWithRuler", CCanvasTurnUnit::eForm::leftWithRulers),
+    unitRow<CCanvasTurnUnit>(kDocRotate90WithRuler, "EventEditRotateWithRuler",
+                             CCanvasTurnUnit::eForm::rightWithRulers),
+    unitRow<CCanvasTurnUnit>(kDocRotate270WithRuler, "EventEditRotateWithRuler",
+                             CCanvasTurnUnit::eForm::leftWithRulers),
     unitRow<CAllLayersFlipUnit>(kDocFlipHAll, "eventAllLayerCmd", udcnCmdFlipLRAll),
     unitRow<CAllLayersFlipUnit>(kDocFlipVAll, "eventAllLayerCmd", udcnCmdFlipTBAll),
     unitRow<CAllLayersFlipUnit>(kDocRotate180All, "eventAllLayerCmd", udcnCmdRot180All),
-    unitRow<CCanvasTurnUnit>(kDocRotate90All, "EventEditRotateAll", CCanvasTurnUnit::eForm::rightWithEverything),
-    unitRow<CCanvasTurnUnit>(kDocRotate270All, "EventEditRotateAll", CCanvasTurnUnit::eForm::leftWithEverything),
+    unitRow<CCanvasTurnUnit>(kDocRotate90All, "EventEditRotateAll",
+                             CCanvasTurnUnit::eForm::rightWithEverything),
+    unitRow<CCanvasTurnUnit>(kDocRotate270All, "EventEditRotateAll",
+                             CCanvasTurnUnit::eForm::leftWithEverything),
     // The frame of a recording.
     playerRow<&P::playDocumentBegin, void>(kGroupDocument, kDocBegin, kDocBegin, "playDocumentBegin"),
     playerRow<&P::playDocumentEnd, void>(kGroupDocument, kDocEnd, kDocEnd, "playDocumentEnd"),
@@ -242,7 +253,8 @@ constexpr SCommandUnit kUnits[] = {
     unitRow<CLayerCutOutsideUnit>(kLayerCutOutside, "eventLayerCutOutside", false),
     unitRow<CLayerCutUnit>(kLayerCut, "eventEditCutLayer"),
     unitRow<CLayerBindBelowUnit>(kLayerBindBelow, "eventLayerBindBelow", false),
-    unitRow<CLayerAddFilledUnit>(kLayerNewEx, "eventLayerAddEx", SLayerAdd::filled | CLayerAddFilledUnit::kNarrowCaption),
+    unitRow<CLayerAddFilledUnit>(kLayerNewEx, "eventLayerAddEx",
+                                 SLayerAdd::filled | CLayerAddFilledUnit::kNarrowCaption),
     unitRow<CLayerSelectOffsetUnit>(kLayerSelectMove, "eventLayerSelectMove", false),
     unitRow<CLayerSelectOffsetUnit>(kLayerSelectMoveEx, "eventLayerSelectMove", true),
     unitRow<CLayerAddFilledUnit>(kLayerNewExW, "eventLayerAddEx", SLayerAdd::filled),
@@ -294,31 +306,48 @@ constexpr SCommandUnit kUnits[] = {
     unitRow<CLayersReorderUnit>(kLayersDrop, "EventMultipleLayersDrop", true),
     unitRow<CLayersDeleteUnit>(kLayersDelete, "EventMultipleLayersDelete"),
     unitRow<CLayersDuplicateUnit>(kLayersDuplicate, "EventMultipleLayersDuplicate"),
-    unitRow<CLayersAttributeUnit, &CLayersAttributeUnit::playOpacity>(kLayersOpacity, "EventMultipleLayersOpacity"),
-    unitRow<CLayersAttributeUnit, &CLayersAttributeUnit::playProtectAlpha>(kLayersProtectAlpha, "EventMultipleLayersMaskProtect"),
-    unitRow<CLayersAttributeUnit, &CLayersAttributeUnit::playClipping>(kLayersClipping, "EventMultipleLayersClipping"),
+    unitRow<CLayersAttributeUnit, &CLayersAttributeUnit::playOpacity>(kLayersOpacity,
+                                                                      "EventMultipleLayersOpacity"),
+    unitRow<CLayersAttributeUnit, &CLayersAttributeUnit::playProtectAlpha>(kLayersProtectAlpha,
+                                                                           "EventMultipleLayersMaskProtect"),
+    unitRow<CLayersAttributeUnit, &CLayersAttributeUnit::playClipping>(kLayersClipping,
+                                                                       "EventMultipleLayersClipping"),
     unitRow<CPasteLayersUnit>(kLayersPaste, "EventPasteLayers"),
     unitRow<CLayersAttributeUnit, &CLayersAttributeUnit::playLock>(kLayersLock, "EventMultipleLayersLocked"),
     unitRow<CLayersMoveUnit>(kLayersMove, "EventMultipleLayersMove"),
     unitRow<CLayersMoveUnit>(kLayersMoveMask, "EventMultipleLayersMove"),
     unitRow<CLayersAreaMoveUnit>(kLayersMoveSelectedArea, "EventMultipleLayersMoveSelectedArea"),
     unitRow<CLayersFreeTransformUnit>(kLayersFreeTransform, "eventSelectedLayersTransform"),
-    unitRow<CLayersTurnUnit>(kLayersFlipHBefore5512, "EventMultipleLayersTransform", CLayersTurnUnit::formOf(0, true)),
-    unitRow<CLayersSelFlipUnit>(kLayersSelFlipHBefore5512, "flipInsideSelection", CLayersSelFlipUnit::formOf(false, true)),
-    unitRow<CLayersTurnUnit>(kLayersFlipVBefore5512, "EventMultipleLayersTransform", CLayersTurnUnit::formOf(1, true)),
-    unitRow<CLayersSelFlipUnit>(kLayersSelFlipVBefore5512, "flipInsideSelection", CLayersSelFlipUnit::formOf(true, true)),
-    unitRow<CLayersTurnUnit>(kLayersRotate90Before5512, "EventMultipleLayersTransform", CLayersTurnUnit::formOf(2, true)),
-    unitRow<CLayersTurnUnit>(kLayersRotate180Before5512, "EventMultipleLayersTransform", CLayersTurnUnit::formOf(3, true)),
-    unitRow<CLayersTurnUnit>(kLayersRotate270Before5512, "EventMultipleLayersTransform", CLayersTurnUnit::formOf(4, true)),
+    unitRow<CLayersTurnUnit>(kLayersFlipHBefore5512, "EventMultipleLayersTransform",
+                             CLayersTurnUnit::formOf(0, true)),
+    unitRow<CLayersSelFlipUnit>(kLayersSelFlipHBefore5512, "flipInsideSelection",
+                                CLayersSelFlipUnit::formOf(false, true)),
+    unitRow<CLayersTurnUnit>(kLayersFlipVBefore5512, "EventMultipleLayersTransform",
+                             CLayersTurnUnit::formOf(1, true)),
+    unitRow<CLayersSelFlipUnit>(kLayersSelFlipVBefore5512, "flipInsideSelection",
+                                CLayersSelFlipUnit::formOf(true, true)),
+    unitRow<CLayersTurnUnit>(kLayersRotate90Before5512, "EventMultipleLayersTransform",
+                             CLayersTurnUnit::formOf(2, true)),
+    unitRow<CLayersTurnUnit>(kLayersRotate180Before5512, "EventMultipleLayersTransform",
+                             CLayersTurnUnit::formOf(3, true)),
+    unitRow<CLayersTurnUnit>(kLayersRotate270Before5512, "EventMultipleLayersTransform",
+                             CLayersTurnUnit::formOf(4, true)),
     unitRow<CLayerCutOutsideUnit>(kLayerCutOutsideEx, "eventLayerCutOutsideEx", true),
     unitRow<CLayerClearSelectedUnit>(kLayerDeleteWithMask, "eventLayerDeleteWithMaskEx"),
-    unitRow<CLayersTurnUnit>(kLayersFlipH, "EventMultipleLayersFlipHorizontally", CLayersTurnUnit::formOf(0, false)),
-    unitRow<CLayersSelFlipUnit>(kLayersSelFlipH, "EventMultipleLayersFlipHorizontally", CLayersSelFlipUnit::formOf(false, false)),
-    unitRow<CLayersTurnUnit>(kLayersFlipV, "EventMultipleLayersFlipVertically", CLayersTurnUnit::formOf(1, false)),
-    unitRow<CLayersSelFlipUnit>(kLayersSelFlipV, "EventMultipleLayersFlipVertically", CLayersSelFlipUnit::formOf(true, false)),
-    unitRow<CLayersTurnUnit>(kLayersRotate90, "EventMultipleLayersRotate90", CLayersTurnUnit::formOf(2, false)),
-    unitRow<CLayersTurnUnit>(kLayersRotate180, "EventMultipleLayersRotate180", CLayersTurnUnit::formOf(3, false)),
-    unitRow<CLayersTurnUnit>(kLayersRotate270, "EventMultipleLayersRotate270", CLayersTurnUnit::formOf(4, false)),
+    unitRow<CLayersTurnUnit>(kLayersFlipH, "EventMultipleLayersFlipHorizontally",
+                             CLayersTurnUnit::formOf(0, false)),
+    unitRow<CLayersSelFlipUnit>(kLayersSelFlipH, "EventMultipleLayersFlipHorizontally",
+                                CLayersSelFlipUnit::formOf(false, false)),
+    unitRow<CLayersTurnUnit>(kLayersFlipV, "EventMultipleLayersFlipVertically",
+                             CLayersTurnUnit::formOf(1, false)),
+    unitRow<CLayersSelFlipUnit>(kLayersSelFlipV, "EventMultipleLayersFlipVertically",
+                                CLayersSelFlipUnit::formOf(true, false)),
+    unitRow<CLayersTurnUnit>(kLayersRotate90, "EventMultipleLayersRotate90",
+                             CLayersTurnUnit::formOf(2, false)),
+    unitRow<CLayersTurnUnit>(kLayersRotate180, "EventMultipleLayersRotate180",
+                             CLayersTurnUnit::formOf(3, false)),
+    unitRow<CLayersTurnUnit>(kLayersRotate270, "EventMultipleLayersRotate270",
+                             CLayersTurnUnit::formOf(4, false)),
     unitRow<CLayerPropertiesUnit>(kLayerProperties, "eventLayerProperty"),
     unitRow<CLayerAddUnit>(kLayerNewFast, "eventLayerAddFast", SLayerAdd::fast),
     unitRow<CLayerAddFilledUnit>(kLayerNewFastEx, "eventLayerAddFastEx", SLayerAdd::fastFilled),
@@ -516,22 +545,24 @@ constexpr SCommandUnit kUnits[] = {
     unitRow<CFilterParamsUnit<6>>(kFltCloudsRock, "eventFilterReplay"),
     unitRow<CFilterParamsUnit<6>>(kFltChromaticAberration, "eventFilterReplay"),
     // A block filter's code without a row of its own is read and refused.
-    playerRow<&P::playFilterWithoutUnit, SEvFilterComplex>(kGroupFilterBlock, 0, kFltLightingOld - 1, "filter playback"),
+    playerRow<&P::playFilterWithoutUnit, SEvFilterComplex>(kGroupFilterBlock, 0, kFltLightingOld - 1,
+                                                           "filter playback"),
     unitRow<CFilterLightingUnit>(kFltLightingOld, "eventFilterLightingReplay"),
     unitRow<CFilterFloorUnit>(kFltFloorOld, "eventFilterFloorOld"),
-    playerRow<&P::playFilterWithoutUnit, SEvFilterComplex>(kGroupFilterBlock, kFltFloorOld + 1, kFltCustom - 1,
-                                                          "filter playback"),
+    playerRow<&P::playFilterWithoutUnit, SEvFilterComplex>(kGroupFilterBlock, kFltFloorOld + 1,
+                                                           kFltCustom - 1, "filter playback"),
     unitRow<CFilterCustomUnit>(kFltCustom, "eventFilterCustom55"),
-    playerRow<&P::playFilterWithoutUnit, SEvFilterComplex>(kGroupFilterBlock, kFltCustom + 1, kFltGradientMap - 1,
-                                                          "filter playback"),
+    playerRow<&P::playFilterWithoutUnit, SEvFilterComplex>(kGroupFilterBlock, kFltCustom + 1,
+                                                           kFltGradientMap - 1, "filter playback"),
     unitRow<CFilterGradientMapUnit>(kFltGradientMap, "eventFilterGradateMap"),
-    playerRow<&P::playFilterWithoutUnit, SEvFilterComplex>(kGroupFilterBlock, kFltGradientMap + 1, kFltLighting - 1,
-                                                          "filter playback"),
+    playerRow<&P::playFilterWithoutUnit, SEvFilterComplex>(kGroupFilterBlock, kFltGradientMap + 1,
+                                                           kFltLighting - 1, "filter playback"),
     unitRow<CFilterLightingUnit>(kFltLighting, "eventFilterLightingReplay"),
     playerRow<&P::playFilterWithoutUnit, SEvFilterComplex>(kGroupFilterBlock, kFltLighting + 1, kFltFloor - 1,
-                                                          "filter playback"),
+                                                           "filter playback"),
     unitRow<CFilterFloorUnit>(kFltFloor, "eventFilterFloorOld"),
-    playerRow<&P::playFilterWithoutUnit, SEvFilterComplex>(kGroupFilterBlock, kFltFloor + 1, 255, "filter playback"),
+    playerRow<&P::playFilterWithoutUnit, SEvFilterComplex>(kGroupFilterBlock, kFltFloor + 1, 255,
+                                                           "filter playback"),
     ZV_STROKE_ROWS(kGroupStrokeZV4, 4),
     ZV_STROKE_ROWS(kGroupShapeZV4, 4),
     ZV_STROKE_ROWS(kGroupStrokeZV5, 5),
@@ -566,10 +597,11 @@ std::span<const SCommandUnit> commandUnits() {
 }
 
 const SCommandUnit* findCommandUnit(uint8_t group, uint8_t code) {
-  const auto* it = std::lower_bound(std::begin(kUnits), std::end(kUnits), std::pair{group, code},
-                                    [](const SCommandUnit& u, std::pair<uint8_t, uint8_t> key) {
-                                      return u.group != key.first ? u.group < key.first : u.lastCode < key.second;
-                                    });
+  const auto* it =
+      std::lower_bound(std::begin(kUnits), std::end(kUnits), std::pair{group, code},
+                       [](const SCommandUnit& u, std::pair<uint8_t, uint8_t> key) {
+                         return u.group != key.first ? u.group < key.first : u.lastCode < key.second;
+                       });
   return it != std::end(kUnits) && it->group == group && it->code <= code ? it : nullptr;
 }
 

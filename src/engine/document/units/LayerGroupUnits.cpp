@@ -92,8 +92,9 @@ bool CLayerGroupLevelUnit::run(SDocFacets& d, bool undo) const {
         r.tableBytes = 2u * k;
         std::vector<uint8_t> both(before);
         both.insert(both.end(), now.begin(), now.end());
-        return d.recorder->pushPacket(&CEventRecorder::writeBasicStatus, kGroup, commandCodeOf<CLayerGroupLevelUnit>(in), &r,
-                                      sizeof r, both.data(), uint32_t(both.size()));
+        return d.recorder->pushPacket(&CEventRecorder::writeBasicStatus, kGroup,
+                                      commandCodeOf<CLayerGroupLevelUnit>(in), &r, sizeof r, both.data(),
+                                      uint32_t(both.size()));
       },
       [&] {
         auto u = std::make_unique<Undo>();
@@ -111,9 +112,8 @@ SPlayOutcome CLayerGroupLevelUnit::play(TPaper& paper, const SPacketView& r, boo
   constexpr uint16_t updates = kUnitRefresh | kUnitLayerWin;
   if (g.version != 1 || g.tables != 2 || uint64_t(g.tableBytes) != 2u * g.count)
     return SPlayOutcome::bad("group list head", updates);
-  return SPlayOutcome::result(
-      paper.eventLayerGroup(paper.FlowImage(), g.index, in, false), "eventLayerGroup",
-      updates);
+  return SPlayOutcome::result(paper.eventLayerGroup(paper.FlowImage(), g.index, in, false), "eventLayerGroup",
+                              updates);
 }
 
 // ---- a group's head deleted -----------------------------------------------------------------

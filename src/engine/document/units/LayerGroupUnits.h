@@ -18,7 +18,7 @@ class CLayerData;
 
 // A layer one level into a group or out of one (eventLayerGroup); the packet is named for which.
 struct CLayerGroupLevelUnit {
-  static constexpr uint8_t kGroup = kGroupLayerGroup, kCodeIn = kLayerGroupIn, kCodeOut = kLayerGroupOut;
+  static constexpr uint8_t kGroup = kGroupLayerGroup;
   using Layout = SEvLayerGroupIn;  // then every entry's level before, then after
 
   TFlowImage* flow = nullptr;

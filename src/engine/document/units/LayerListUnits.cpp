@@ -78,8 +78,9 @@ bool CLayerVisOnlyUnit::run(SDocFacets& d, bool undo) const {
   const CLayerData* act = d.paper.getActiveLayerData();
   const int32_t shown = extended ? d.layers.getVisibleCountEx() : d.layers.getVisibleCount();
   if (shown <= 1 && act && act->Visible()) return false;
-  if (undo && !d.recordAndPush([&] { return writeVisPacket(d, commandCodeOf<CLayerVisOnlyUnit>(extended), layer, 0); },
-                               [&] { return pushVisUndo(d, udcnComplexVisOnlyLayer, layer); }))
+  if (undo && !d.recordAndPush(
+                  [&] { return writeVisPacket(d, commandCodeOf<CLayerVisOnlyUnit>(extended), layer, 0); },
+                  [&] { return pushVisUndo(d, udcnComplexVisOnlyLayer, layer); }))
     return false;
   if (extended)
     d.layers.visOnlyEx(layer);

@@ -49,10 +49,9 @@ struct SLayerMaskSwapUndo final : IUndoUnit {
 };
 
 // A new mask on a layer (EventLayerMaskCreate), or one made from the layer's
-// transparency (EventLayerMaskCreateFromTransparency, kCodeFromTransparency).
+// transparency (EventLayerMaskCreateFromTransparency, kMaskFromTransparency).
 struct CLayerMaskCreateUnit {
-  static constexpr uint8_t kGroup = kGroupLayerMask, kCode = kMaskCreate,
-                           kCodeFromTransparency = kMaskFromTransparency;
+  static constexpr uint8_t kGroup = kGroupLayerMask, kCode = kMaskCreate;
   using Layout = SEvMaskCreate;
 
   int32_t layer = 0;

@@ -277,8 +277,8 @@ bool CClipGroupBindUnit::run(SDocFacets& d, bool undo) const {
   entries.reserve(size_t(top - start + 1));  // before the event: taking the entries out cannot fail
   const bool rc = undo && d.recorder;
   // The recording could not take it: memory it lacked.
-  if (rc && !recordMergeLayerPacket(*d.recorder, commandCodeOf<CClipGroupBindUnit>(ex), uint16_t(layer), uint16_t(members),
-                             ex ? uint32_t(version) : uint32_t(n)))
+  if (rc && !recordMergeLayerPacket(*d.recorder, commandCodeOf<CClipGroupBindUnit>(ex), uint16_t(layer),
+                                    uint16_t(members), ex ? uint32_t(version) : uint32_t(n)))
     throw std::bad_alloc();
   if (!ex) d.updateRect = layerRect(*L.getLayer(base));
   entries.resize(size_t(top - start + 1));

@@ -303,8 +303,8 @@ bool CLayerGroupMoveUnit::run(SDocFacets& d, bool undo) const {
             uint16_t(layer), uint16_t(sel ? slot : 0xFFFF),
             ofs.x,           ofs.y,
             uint32_t(count), sel ? (uint32_t(slots) << 16) | uint32_t(layers) : uint32_t(layers)};
-        return d.recorder->pushPacket(&CEventRecorder::writeBasicStatus, kGroup, commandCodeOf<CLayerGroupMoveUnit>(sel),
-                                      &r, sizeof r);
+        return d.recorder->pushPacket(&CEventRecorder::writeBasicStatus, kGroup,
+                                      commandCodeOf<CLayerGroupMoveUnit>(sel), &r, sizeof r);
       });
 }
 

@@ -389,9 +389,9 @@ bool CLayerSelFlipUnit::run(SDocFacets& d, bool undo) const {
   bool recorded = false, pushed = false;
   if (undo && !d.recordAndPush(
                   [&] {
-                    return recorded = writeLayerPacket(d, commandCodeOf<CLayerSelFlipUnit>(cn),
-                                                       SEvLayerData{uint16_t(layer), uint16_t(recordedMask),
-                                                                    noprt ? 1u : 0u, 0u});
+                    return recorded = writeLayerPacket(
+                               d, commandCodeOf<CLayerSelFlipUnit>(cn),
+                               SEvLayerData{uint16_t(layer), uint16_t(recordedMask), noprt ? 1u : 0u, 0u});
                   },
                   [&] {
                     if (!undoKept(d)) return true;
@@ -453,8 +453,7 @@ SPlayOutcome CLayerSelFlipUnit::play(TPaper& paper, const SPacketView& r, udCmdN
   const auto v = r.as<SEvLayerData>();
   if (!replayedLayerExists(paper, v.index)) return SPlayOutcome::bad("no such layer");
   const int32_t midx = v.other == 0xFFFF ? -1 : v.other;
-  paper.eventLayerCmdEx(paper.FlowImage(), v.index, midx, cn, uint8_t(v.p0) != 0,
-                        false);
+  paper.eventLayerCmdEx(paper.FlowImage(), v.index, midx, cn, uint8_t(v.p0) != 0, false);
   return SPlayOutcome::ok(kUnitRefresh);
 }
 
@@ -466,7 +465,9 @@ bool CLayerTurnUnit::run(SDocFacets& d, bool undo) const {
   const bool r = right;
   return replaceLayer(
       d, flow, layer, undo, true, [paper, r](CLayerData& ld) { return makeRot90Layer(paper, ld, r); },
-      [&] { return writeLayerPacket(d, commandCodeOf<CLayerTurnUnit>(r), SEvIndexPair{uint16_t(layer), 0}); });
+      [&] {
+        return writeLayerPacket(d, commandCodeOf<CLayerTurnUnit>(r), SEvIndexPair{uint16_t(layer), 0});
+      });
 }
 
 SPlayOutcome CLayerTurnUnit::play(TPaper& paper, const SPacketView& r, bool right) {
@@ -495,13 +496,20 @@ bool CLayerResampleUnit::run(SDocFacets& d, bool undo) const {
       d, flow, layer, undo, second,
       [paper, deg, w, h, k](CLayerData& ld) {
         switch (k) {
-          case rotate: return makeRotateLayer(paper, ld, deg);
-          case rotate2: return makeRotateLayer2(paper, ld, deg);
-          case scale: return makeScaleLayer(paper, ld, w, h);
-          default: return makeScaleLayer2(paper, ld, w, h);
+          case rotate:
+            return makeRotateLayer(paper, ld, deg);
+          case rotate2:
+            return makeRotateLayer2(paper, ld, deg);
+          case scale:
+            return makeScaleLayer(paper, ld, w, h);
+          default:
+            return makeScaleLayer2(paper, ld, w, h);
         }
       },
-      [&] { return writeLayerPacket(d, commandCodeOf<CLayerResampleUnit>(kind), SEvLayerData{uint16_t(layer), 0, p0, p1}); });
+      [&] {
+        return writeLayerPacket(d, commandCodeOf<CLayerResampleUnit>(kind),
+                                SEvLayerData{uint16_t(layer), 0, p0, p1});
+      });
 }
 
 SPlayOutcome CLayerResampleUnit::play(TPaper& paper, const SPacketView& r, eKind kind) {
@@ -513,13 +521,13 @@ SPlayOutcome CLayerResampleUnit::play(TPaper& paper, const SPacketView& r, eKind
     std::memcpy(&deg, &v.p0, sizeof deg);
     if (!std::isfinite(deg)) return SPlayOutcome::bad("angle not finite");
     kind == rotate ? paper.eventLayerRotate(flow, v.index, deg, false)
-                      : paper.eventLayerRotate2(flow, v.index, deg, false);
+                   : paper.eventLayerRotate2(flow, v.index, deg, false);
     return SPlayOutcome::ok(kUnitRefresh);
   }
   const int32_t w = int32_t(v.p0), h = int32_t(v.p1);
   if (!replayedSizeAllowed(paper, w, h)) return SPlayOutcome::bad("layer size");
   kind == scale ? paper.eventLayerZoom(flow, v.index, w, h, false)
-                   : paper.eventLayerZoom2(flow, v.index, w, h, false);
+                : paper.eventLayerZoom2(flow, v.index, w, h, false);
   return SPlayOutcome::ok(kUnitRefresh);
 }
 

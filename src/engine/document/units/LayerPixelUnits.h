@@ -103,7 +103,7 @@ struct CLayerSelFlipUnit {
 
 // The layer turned a quarter (eventLayerRotate90) into a rebuilt layer.
 struct CLayerTurnUnit {
-  static constexpr uint8_t kGroup = kGroupLayer, kCodeRight = kLayerRotate90, kCodeLeft = kLayerRotate270;
+  static constexpr uint8_t kGroup = kGroupLayer;
   using Layout = SEvIndexPair;  // the layer, then 0
 
   TFlowImage* flow = nullptr;

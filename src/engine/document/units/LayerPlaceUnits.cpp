@@ -266,8 +266,7 @@ SPlayOutcome CLayerOffsetUnit::play(TPaper& paper, const SPacketView& r, bool re
   const auto m = r.as<SEvLayerMove>();
   // This document writes the rebuilding form itself as kind 1, version 1; the same move
   // replays it.
-  if (rebuilt && (m.kind != 1 || m.version != 1))
-    return SPlayOutcome::unavailable("eventLayerMoveEx");
+  if (rebuilt && (m.kind != 1 || m.version != 1)) return SPlayOutcome::unavailable("eventLayerMoveEx");
   paper.eventLayerMove(paper.FlowImage(), m.index, m.dx, m.dy, false);  // a refused move is no failure
   return SPlayOutcome::ok(kUnitRefresh);
 }
@@ -278,8 +277,7 @@ bool CLayerSelectOffsetUnit::run(SDocFacets& d, bool undo) const {
 
 SPlayOutcome CLayerSelectOffsetUnit::play(TPaper& paper, const SPacketView& r, bool rebuilt) {
   const auto m = r.as<SEvLayerSelectMove>();
-  if (rebuilt && uint16_t(m.option) != 1)
-    return SPlayOutcome::unavailable("eventLayerSelectMoveEx");
+  if (rebuilt && uint16_t(m.option) != 1) return SPlayOutcome::unavailable("eventLayerSelectMoveEx");
   paper.eventLayerSelectMove(paper.FlowImage(), m.index, m.select, TPoint{m.dx, m.dy}, false);
   return SPlayOutcome::ok(kUnitRefresh | kUnitAnts);
 }

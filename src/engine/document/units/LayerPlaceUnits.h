@@ -65,7 +65,7 @@ struct SLayerReplacedUndo final : IUndoUnit {
 // One raster layer moved by an offset (eventLayerMove). The packet's second form
 // (kind 1, version 1) says the layer was rebuilt; a replay moves the same either way.
 struct CLayerOffsetUnit {
-  static constexpr uint8_t kGroup = kGroupLayer, kCode = kLayerMove, kCodeRebuilt = kLayerMoveEx;
+  static constexpr uint8_t kGroup = kGroupLayer, kCode = kLayerMove;
   using Layout = SEvLayerMove;
 
   TFlowImage* flow = nullptr;
@@ -79,7 +79,7 @@ struct CLayerOffsetUnit {
 // One raster layer and the selection moved together (eventLayerSelectMove); the
 // second form (mode 1) says the layer was rebuilt.
 struct CLayerSelectOffsetUnit {
-  static constexpr uint8_t kGroup = kGroupLayer, kCode = kLayerSelectMove, kCodeRebuilt = kLayerSelectMoveEx;
+  static constexpr uint8_t kGroup = kGroupLayer, kCode = kLayerSelectMove;
   using Layout = SEvLayerSelectMove;
 
   TFlowImage* flow = nullptr;

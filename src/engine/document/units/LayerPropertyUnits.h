@@ -152,7 +152,7 @@ struct CLayerDitherUnit {
 // recordings hold it in 8-bit characters of the legacy code page (kLayerNameOld),
 // which is only played.
 struct CLayerNameUnit {
-  static constexpr uint8_t kGroup = kGroupLayer, kCode = kLayerName, kCodeOld = kLayerNameOld;
+  static constexpr uint8_t kGroup = kGroupLayer, kCode = kLayerName;
   using Layout = SEvIndexPair;  // the layer and the name's length in bytes; the name follows
 
   int32_t layer = 0;

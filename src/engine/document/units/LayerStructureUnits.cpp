@@ -171,13 +171,11 @@ bool SLayerAdd::run(SDocFacets& d, bool undo) const {
   return d.recordAndPush(
       [&] {
         if (isFilled)
-          return CLayerAddFilledUnit::record(*d.recorder, commandCodeOf<CLayerAddFilledUnit>(form), uint16_t(r),
-                                             width, height,
-                                             uint8_t(mode), opacity, color, titleToUtf16(caption), visible,
-                                             false);
-        return CLayerAddUnit::record(*d.recorder, commandCodeOf<CLayerAddUnit>(form), uint16_t(r), width, height,
-                                     uint8_t(mode),
-                                     opacity, visible, false);
+          return CLayerAddFilledUnit::record(*d.recorder, commandCodeOf<CLayerAddFilledUnit>(form),
+                                             uint16_t(r), width, height, uint8_t(mode), opacity, color,
+                                             titleToUtf16(caption), visible, false);
+        return CLayerAddUnit::record(*d.recorder, commandCodeOf<CLayerAddUnit>(form), uint16_t(r), width,
+                                     height, uint8_t(mode), opacity, visible, false);
       },
       [&] {
         auto u = std::make_unique<SLayerAddedUndo>();

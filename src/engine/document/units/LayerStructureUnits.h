@@ -80,7 +80,7 @@ struct CLayerAddUnit {
   static constexpr uint8_t kGroup = kGroupLayer, kCode = kLayerNew, kCodeFast = kLayerNewFast;
   using Layout = SEvLayerNew;
   static SPlayOutcome play(TPaper& paper, const SPacketView& packet, SLayerAdd::eForm form);
-  // code: kCode or kCodeFast; locked: the transparency lock.
+  // code: the row's of the form written (commandCodeOf); locked: the transparency lock.
   static bool record(CEventRecorder& rec, uint8_t code, uint16_t index, int32_t width, int32_t height,
                      uint8_t mode, uint8_t opacity, bool visible, bool locked);
 };
@@ -88,13 +88,13 @@ struct CLayerAddUnit {
 // The filled forms, their caption after the layout: UTF-16, or in 8-bit characters of
 // the legacy code page in the oldest recordings (kLayerNewEx, only played).
 struct CLayerAddFilledUnit {
-  static constexpr uint8_t kGroup = kGroupLayer, kCode = kLayerNewExW, kCodeOld = kLayerNewEx,
+  static constexpr uint8_t kGroup = kGroupLayer, kCode = kLayerNewExW,
                            kCodeFast = kLayerNewFastEx;
   using Layout = SEvLayerNewEx;
   static constexpr uint16_t kNarrowCaption = 0x100;
   // The form of each row: the SLayerAdd form, with kNarrowCaption for the oldest.
   static SPlayOutcome play(TPaper& paper, const SPacketView& packet, uint16_t form);
-  // code: kCode or kCodeFast; locked: the transparency lock.
+  // code: the row's of the form written (commandCodeOf); locked: the transparency lock.
   static bool record(CEventRecorder& rec, uint8_t code, uint16_t index, int32_t width, int32_t height,
                      uint8_t mode, uint8_t opacity, uint32_t color, const std::u16string& caption,
                      bool visible, bool locked);

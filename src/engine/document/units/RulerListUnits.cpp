@@ -214,7 +214,8 @@ bool CRulerCreateUnit::run(SDocFacets& d, bool undo) const {
   }
   SRulerStep s{d, undo};
   const SEvBox ltrb{box.x0, box.y0, box.x1, box.y1};
-  if (!s.record([&](CEventRecorder& er) { return record(er, *r, commandCodeOf<CRulerCreateUnit>(fast), ltrb); })) {
+  if (!s.record(
+          [&](CEventRecorder& er) { return record(er, *r, commandCodeOf<CRulerCreateUnit>(fast), ltrb); })) {
     revert();
     return false;
   }

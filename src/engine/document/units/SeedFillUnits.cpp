@@ -86,9 +86,9 @@ SPlayOutcome CSeedFillUnit::play(TPaper& paper, const SPacketView& r, bool erase
   if (!alpha || !alpha->isEnable()) return SPlayOutcome::result(false, "eventSeedFillOld", updates);
   unitPlayer(paper)->preparePenPixelPut();
   putArea(*alpha, a);
-  return SPlayOutcome::result(paper.eventSeedFillOld(flow, idx, TPoint{one.seed.x, one.seed.y},
-                                                     one.antiAlias != 0, erase, false),
-                              "eventSeedFillOld", updates);
+  return SPlayOutcome::result(
+      paper.eventSeedFillOld(flow, idx, TPoint{one.seed.x, one.seed.y}, one.antiAlias != 0, erase, false),
+      "eventSeedFillOld", updates);
 }
 
 // ---- the area on a rebuilt layer ----------------------------------------------------------------------

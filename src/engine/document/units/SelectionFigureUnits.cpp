@@ -59,7 +59,8 @@ bool CSelectFigureUnit::run(SDocFacets& d, bool undo) const {
       },
       [&] {
         const SEvSelectShape s{uint16_t(layer), uint16_t(activeSlot(d)), uint8_t(mat), 0, evp(p0), evp(p1)};
-        if (!ellipse) return writeSelectPacket(d, commandCodeOf<CSelectFigureUnit>(eForm::rect), &s, sizeof s);
+        if (!ellipse)
+          return writeSelectPacket(d, commandCodeOf<CSelectFigureUnit>(eForm::rect), &s, sizeof s);
         const SEvSelectShapeAA e{s, uint8_t(antiAlias), 0};
         return writeSelectPacket(d, commandCodeOf<CSelectEllipseUnit>(eForm::ellipseAA), &e, sizeof e);
       });

@@ -18,7 +18,7 @@ namespace zv {
 // older ellipse packets play (the first of them, from the oldest programs, with the
 // first ellipse rule).
 struct CSelectFigureUnit {
-  static constexpr uint8_t kGroup = kGroupSelect, kCodeRect = kSelRect, kCodeEllipse = kSelEllipseAA;
+  static constexpr uint8_t kGroup = kGroupSelect;
   using Layout = SEvSelectShape;  // the layer, the slot, the add type, the corners
 
   int32_t layer = 0;
@@ -100,7 +100,7 @@ struct CSelectCutOutsideUnit {
 // A selection grown (eventSelectExpand, kSelExpand) or shrunk (eventSelectContract,
 // kSelContract) by 1 to kSelectGrowMax pixels of a shape.
 struct CSelectGrowUnit {
-  static constexpr uint8_t kGroup = kGroupSelect, kCodeGrow = kSelExpand, kCodeShrink = kSelContract;
+  static constexpr uint8_t kGroup = kGroupSelect;
   using Layout = SEvSelectData;  // the active layer, the slot; d0: shape << 16 | count
 
   int32_t slot = 0;

@@ -581,7 +581,8 @@ bool CSelectStateUnit::run(SDocFacets& d, bool undo) const {
   const int32_t layer = std::max(d.paper.ActiveLayer(), 0);
   return d.recordAndPush(
       [&] {
-        return writeData(d, commandCodeOf<CSelectStateUnit>(visibleSwitch), layer, M->getCurIndex(), int32_t(packSwitches(wasEnabled, wasVisible)),
+        return writeData(d, commandCodeOf<CSelectStateUnit>(visibleSwitch), layer, M->getCurIndex(),
+                         int32_t(packSwitches(wasEnabled, wasVisible)),
                          int32_t(packSwitches(enabled, visible)));
       },
       [&] {

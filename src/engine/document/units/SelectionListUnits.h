@@ -216,7 +216,7 @@ struct CSelectInvertUnit {
 // A selection's name, by default the current one's (eventSelectName); the older form
 // holds 8-bit characters.
 struct CSelectNameUnit {
-  static constexpr uint8_t kGroup = kGroupSelect, kCode = kSelName, kCodeOld = kSelNameOld;
+  static constexpr uint8_t kGroup = kGroupSelect, kCode = kSelName;
   using Layout = SEvIndexPair;  // the slot, the name's length in bytes; then the name
 
   int32_t layer = 0;
@@ -230,7 +230,7 @@ struct CSelectNameUnit {
 // Whether the selection shows (kSelVisible) and acts (kSelEnable): eventMaskVisible,
 // eventMaskEnable. The packet holds both switches before and after.
 struct CSelectStateUnit {
-  static constexpr uint8_t kGroup = kGroupSelect, kCodeVisible = kSelVisible, kCodeEnable = kSelEnable;
+  static constexpr uint8_t kGroup = kGroupSelect;
   using Layout = SEvSelectData;  // d0, d1: enabled << 16 | visible, before and after
 
   bool visible = true, enabled = true;

@@ -162,7 +162,8 @@ bool CSelectFromLayerUnit::run(SDocFacets& d, bool undo) const {
   const std::pair<int32_t, int32_t> slots = newSlotAfter(*M, slot);
   const int32_t after = slots.first, at = slots.second;
   return insertNewSelection(d, layer, at, undo, udcnMaskInsert2, std::move(md), [&] {
-    return writeSelectionData(d, commandCodeOf<CSelectFromLayerUnit>(before5507), layer, after, uint32_t(convert), 0);
+    return writeSelectionData(d, commandCodeOf<CSelectFromLayerUnit>(before5507), layer, after,
+                              uint32_t(convert), 0);
   });
 }
 
@@ -496,7 +497,8 @@ bool CSelectSplitLayerUnit::run(SDocFacets& d, bool undo) const {
               const SEvIndexPair p{uint16_t(layer), uint16_t(at)};
               return writeSelectPacket(d, commandCodeOf<CSelectSplitLayerUnit>(false), &p, sizeof p);
             }
-            return writeSelectionData(d, commandCodeOf<CSelectSplitLayer2Unit>(true), layer, at, (uint32_t(ver) & 0xFFFFu) | (copy ? 1u << 16 : 0u), 0);
+            return writeSelectionData(d, commandCodeOf<CSelectSplitLayer2Unit>(true), layer, at,
+                                      (uint32_t(ver) & 0xFFFFu) | (copy ? 1u << 16 : 0u), 0);
           },
           [&] {
             auto u = std::make_unique<SLayerSplitUndo>();

@@ -43,7 +43,7 @@ struct SLayerSplitUndo final : IUndoUnit {
 // conversions of recordings made before 5.507 record their own code
 // (eventSelectFromLayerBefore5507).
 struct CSelectFromLayerUnit {
-  static constexpr uint8_t kGroup = kGroupSelect, kCode = kSelFromLayer, kCodeOld = kSelFromLayerset;
+  static constexpr uint8_t kGroup = kGroupSelect, kCode = kSelFromLayer;
   using Layout = SEvSelectData;  // the layer, the slot it goes after; d0 the conversion
 
   int32_t layer = 0;
@@ -118,7 +118,7 @@ struct CSelectToLayerAlphaUnit {
 // alpha scaled by 1 - m) (eventSelectSplitLayer). The first form's packet has no room
 // for the copy switch: a copy, or the second version, records the second form.
 struct CSelectSplitLayerUnit {
-  static constexpr uint8_t kGroup = kGroupSelect, kCode = kSelSplitLayer, kCode2 = kSelSplitLayer2;
+  static constexpr uint8_t kGroup = kGroupSelect, kCode = kSelSplitLayer;
   using Layout = SEvIndexPair;  // the layer, the slot
 
   int32_t layer = 0;
