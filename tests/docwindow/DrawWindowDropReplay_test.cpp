@@ -112,6 +112,30 @@ TEST(DrawWindowDropReplay, DroppedLayersAndMasksReplayToTheSameDocument) {
   }
 }
 
+// A set's begin and end entries come over by their structure and attributes: a mask on the
+// end entry stays behind, as the recording has no room for it and a replay would lose it.
+TEST(DrawWindowDropReplay, ADroppedSetWithAMaskReplaysToWhatWasShown) {
+  Win src, dst;
+  ListToolWindow tw;
+  tw.shown = src.w.get();
+  dst.w->setToolWindow(&tw);
+  TPaper& sp = *src.w->Paper();
+  ASSERT_TRUE(src.w->doLayersetCreate());
+  const int32_t end = sp.ActiveLayer();
+  ASSERT_EQ(sp.getLayerData(end)->layerType(), ltSetEnd);
+  ASSERT_TRUE(sp.EventLayerMaskCreate(end, lmHide, true));
+  ASSERT_TRUE(sp.getLayerData(end)->HasLayerMask());
+  sp.selectLayer(end);
+  TPaper& dp = *dst.w->Paper();
+  const int32_t layers = dp.getLayerCount();
+  ASSERT_TRUE(dropList(*dst.w, "layers"));
+  ASSERT_EQ(dp.getLayerCount(), layers + 2);
+  for (int32_t i = 0; i < dp.getLayerCount(); ++i) EXPECT_FALSE(dp.getLayerData(i)->HasLayerMask()) << i;
+  const uint64_t live = zvtest::hashDoc(dp);
+  replay(dp, [&](TPaper& out) { EXPECT_EQ(zvtest::hashDoc(out), live); });
+  dst.w->setToolWindow(nullptr);
+}
+
 TEST(DrawWindowDropReplay, FiguresFillWithThePenColourLiveAndOnReplay) {
   std::vector<TPointF> q{{20, 20}, {150, 30}, {170, 130}, {40, 110}};
   for (int kind = 0; kind < 3; ++kind) {

@@ -70,12 +70,15 @@ bool TDrawWindow::doPasteLayers(TDrawWindow& src) {
     return c;
   };
   // A set's begin or end entry: its structure and attributes; the pairing is redone below.
+  // Its mask stays behind: the pasted-layers record has no room for one, so a replay could
+  // not bring it back (raster layers come over without theirs alike).
   const auto copySetEntry = [&](CLayerData& ld) -> std::unique_ptr<CLayerData> {
     auto c = std::make_unique<CLayerData>(ld.index, false);
     const sSize s = ld.imageSize();
     if (!c->createLayer(std::max(s.x, 1), std::max(s.y, 1), preview, ld.GetMode(), ld.layerType()) || !c->copy(ld))
       return nullptr;
     c->setLayerSetPair(nullptr);
+    c->DeleteLayerMask();
     return c;
   };
   std::vector<std::unique_ptr<CLayerData>> copies;  // topmost first
