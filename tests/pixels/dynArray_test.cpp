@@ -248,12 +248,9 @@ TEST(ByteImage, AllocAndDetach) {
   EXPECT_EQ(img.data, nullptr);
 
   ASSERT_TRUE(allocByteImage(img, 3, 2));
-  uint8_t* mem = img.data;
-  EXPECT_EQ(detachByteImage(img), mem);
+  EXPECT_EQ(freeByteImage(img), 0);
   EXPECT_EQ(img.width, 0);
   EXPECT_EQ(img.data, nullptr);
-  freeMem(mem);
-  EXPECT_EQ(freeByteImage(img), 0);
 }
 
 }  // namespace

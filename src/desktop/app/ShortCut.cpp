@@ -541,16 +541,23 @@ constexpr SDefault kDefaults[] = {
     {sbMoveLayer, kCmdToolLayerMoveWithSelection, 'V', N, N, N}, {sbType, kCmdToolFillText, 'T', N, N, N},
     {sbType, kCmdToolSelectText, 'T', N, N, N}, {sbCrop, kCmdToolTrim, 'C', N, N, N},
     {sbSpuit, kCmdToolSpuit, 'I', N, N, N}, {sbExchange, kCmdToolSwapColors, 'X', N, N, N},
-    {sbOther, 1280, 'F', N, Y, Y}, {sbOther, 1312, 0x75, Y, Y, N}, {sbOther, 1313, 0x75, N, Y, N},
-    {sbOther, 1328, VK_ADD, N, Y, Y}, {sbOther, 1328, 0xBB, N, Y, Y}, {sbOther, 1329, VK_SUBTRACT, N, Y, Y},
-    {sbOther, 1329, 0xBD, N, Y, Y}, {sbOther, 1330, VK_INSERT, N, Y, N},
-    {sbOther, 1344, '1', N, N, N}, {sbOther, 1345, '2', N, N, N}, {sbOther, 1346, '3', N, N, N},
-    {sbOther, 1347, '4', N, N, N}, {sbOther, 1348, '5', N, N, N}, {sbOther, 1349, '6', N, N, N},
-    {sbOther, 1350, '7', N, N, N}, {sbOther, 1351, '8', N, N, N}, {sbOther, 1352, '9', N, N, N},
-    {sbOther, 1353, '0', N, N, N}, {sbOther, 1354, 'E', N, N, N}, {sbOther, 1355, 'R', N, N, N},
-    {sbOther, 1356, VK_OEM_6, N, N, N}, {sbOther, 1357, VK_OEM_4, N, N, N}, {sbOther, 1373, VK_OEM_6, Y, N, N},
-    {sbOther, 1374, VK_OEM_4, Y, N, N}, {sbOther, 1360, VK_OEM_6, N, Y, N}, {sbOther, 1361, VK_OEM_4, N, Y, N},
-    {sbOther, 1362, VK_OEM_6, N, N, Y}, {sbOther, 1363, VK_OEM_4, N, N, Y}, {sbOther, 1364, 'N', Y, Y, Y},
+    {sbOther, TDrawWindow::kCmdFilterRepeatDialog, 'F', N, Y, Y},
+    {sbOther, TDrawWindow::kCmdNextDocument, 0x75, Y, Y, N},
+    {sbOther, TDrawWindow::kCmdPrevDocument, 0x75, N, Y, N},
+    {sbOther, TDrawWindow::kCmdZoomIn, VK_ADD, N, Y, Y}, {sbOther, TDrawWindow::kCmdZoomIn, 0xBB, N, Y, Y},
+    {sbOther, TDrawWindow::kCmdZoomOut, VK_SUBTRACT, N, Y, Y},
+    {sbOther, TDrawWindow::kCmdZoomOut, 0xBD, N, Y, Y},
+    {sbOther, TDrawWindow::kCmdFillBackCanvas, VK_INSERT, N, Y, N}, {sbOther, kCmdOpacity10, '1', N, N, N},
+    {sbOther, kCmdOpacity10 + 1, '2', N, N, N}, {sbOther, kCmdOpacity10 + 2, '3', N, N, N},
+    {sbOther, kCmdOpacity10 + 3, '4', N, N, N}, {sbOther, kCmdOpacity10 + 4, '5', N, N, N},
+    {sbOther, kCmdOpacity10 + 5, '6', N, N, N}, {sbOther, kCmdOpacity10 + 6, '7', N, N, N},
+    {sbOther, kCmdOpacity10 + 7, '8', N, N, N}, {sbOther, kCmdOpacity10 + 8, '9', N, N, N},
+    {sbOther, kCmdOpacity100, '0', N, N, N}, {sbOther, kCmdBrushPrev, 'E', N, N, N},
+    {sbOther, kCmdBrushNext, 'R', N, N, N}, {sbOther, kCmdNibUp, VK_OEM_6, N, N, N},
+    {sbOther, kCmdNibDown, VK_OEM_4, N, N, N}, {sbOther, kCmdMinNibUp, VK_OEM_6, Y, N, N},
+    {sbOther, kCmdMinNibDown, VK_OEM_4, Y, N, N}, {sbOther, kCmdLayerUp, VK_OEM_6, N, Y, N},
+    {sbOther, kCmdLayerDown, VK_OEM_4, N, Y, N}, {sbOther, kCmdLayerPrevSel, VK_OEM_6, N, N, Y},
+    {sbOther, kCmdLayerNextSel, VK_OEM_4, N, N, Y}, {sbOther, TDrawWindow::kCmdNewLayerQuick, 'N', Y, Y, Y},
 };
 static_assert(sizeof kDefaults / sizeof kDefaults[0] == 127);
 
@@ -1070,7 +1077,7 @@ void CShortCutMngr::complete() {
   if (FVersion == 1.0f) {
     for (uint16_t c : version1Commands())
       if (!getObjByCommand(c)) setData(count(), smOther, sbOther, c, 0, false, false, false);
-    setData(count(), smOther, sbOther, 55, VK_BACK, false, false, false);
+    setData(count(), smOther, sbOther, TDrawWindow::kCmdClear, VK_BACK, false, false, false);
   }
   std::erase_if(FList, [](const CShortCutObj& o) { return shortCutCommandRow(o.FCommand) < 0; });
   const CShortCutMngr& defs = defaultShortCuts();

@@ -310,10 +310,4 @@ bool allocByteImage(SByteImage& img, int32_t w, int32_t h) {
   return true;
 }
 
-uint8_t* detachByteImage(SByteImage& img) {
-  uint8_t* p = img.data;
-  initByteImage(img);
-  return p;
-}
-
 }  // namespace zv

@@ -135,7 +135,6 @@ class CRingBufDWORD : public CRingBuf {
 void initByteImage(SByteImage& img);
 int freeByteImage(SByteImage& img);
 bool allocByteImage(SByteImage& img, int32_t w, int32_t h);
-uint8_t* detachByteImage(SByteImage& img);
 
 // The box at pos with the grid's width and height.
 inline sBox boxAtByteImage(const TPoint& pos, const SByteImage& img) {

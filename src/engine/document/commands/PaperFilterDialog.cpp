@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "document/Paper.h"
+#include "filters/FilterCodes.h"
 #include "filters/Histogram.h"
 #include "pixels/channel.h"
 #include "pixels/vtc.h"
@@ -27,8 +28,10 @@ SFltRecord TFilterDialogModel::openingValues(const SFilterInfo& f) {
   for (const SFltKey& k : f.keys) {
     // Flags (linear, colourise aside) and the single-value dialogs keep their last values.
     const bool keep = (k.kind == eFltKeyKind::flag && std::strcmp(k.name, "colourise") != 0) ||
-                      f.code == 27 || (f.code == 49 && std::strcmp(k.name, "threshold") == 0) ||
-                      (openLast && !(f.code == 66 && (std::strcmp(k.name, "x") == 0 || std::strcmp(k.name, "y") == 0)));
+                      f.code == kFltPosterize ||
+                      (f.code == kFltThreshold && std::strcmp(k.name, "threshold") == 0) ||
+                      (openLast && !(f.code == kFltRadialBlur &&
+                                     (std::strcmp(k.name, "x") == 0 || std::strcmp(k.name, "y") == 0)));
     const double v = keep ? filterKeyValue(last, k) : k.def;
     std::string why;
     // A float in full: six decimals would move a reopened Single (a wave's phase) off the
@@ -37,7 +40,7 @@ SFltRecord TFilterDialogModel::openingValues(const SFilterInfo& f) {
     std::snprintf(buf, sizeof buf, "%.17g", v);
     setFilterKey(f, r, k.name, k.kind == eFltKeyKind::float32 ? std::string(buf) : std::to_string(int64_t(v)), why);
   }
-  if (f.code == 49) r.bytes[1] = 1;  // the dialog's threshold uses the colour-keeping table
+  if (f.code == kFltThreshold) r.bytes[1] = 1;  // the dialog's threshold uses the colour-keeping table
   return r;
 }
 

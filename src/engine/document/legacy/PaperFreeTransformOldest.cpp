@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "document/Paper.h"
+#include "events/packetCodes.h"
 #include "transform/selectTransform.h"
 
 namespace zv {
@@ -15,16 +16,18 @@ constexpr float kMaxCorner = float(1 << 24);
 }  // namespace
 
 bool TPaper::eventFreeTransform(TPointF tl, TPointF tr, TPointF br, TPointF bl, bool simple, uint8_t code) {
-  if (code != 32 && code != 56 && code != 57) return false;
+  if (code != kSelFreeTransform && code != kLayerFreeTransform && code != kLayerBothFreeTransform)
+    return false;
   for (const TPointF& p : {tl, tr, br, bl})
     if (!std::isfinite(p.x) || !std::isfinite(p.y) || std::fabs(p.x) > kMaxCorner || std::fabs(p.y) > kMaxCorner)
       return false;
   const int32_t act = ActiveLayer();
   // What the code names but the document lacks (no selection, an active entry without an
   // image of its own) is left out, as the recorded step left it: the step still succeeds.
-  const bool image = code != 32 && layerMngr->chkIndex(act) && layerMngr->getLayer(act)->layerType() == ltRaster;
+  const bool image = code != kSelFreeTransform && layerMngr->chkIndex(act) &&
+                     layerMngr->getLayer(act)->layerType() == ltRaster;
   CMaskData* sel = maskMngr ? maskMngr->getActiveMask() : nullptr;
-  const bool selection = code != 56 && sel;
+  const bool selection = code != kLayerFreeTransform && sel;
   TSelectTransform T(layerMngr.get(), maskMngr.get(), act);
   T.FPaperSize = m_paperSize;
   T.setTransformPoints(tl, tr, br, bl);

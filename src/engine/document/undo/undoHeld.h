@@ -62,7 +62,6 @@ class CUndoHeld {
   T* as() const {
     return m_p && m_type && *m_type == typeid(T) ? static_cast<T*>(m_p) : nullptr;
   }
-  bool owning() const { return m_del != nullptr; }
   uint64_t memSize() const { return m_p && m_size ? m_size(m_p) : 0; }
   // Frees what is held (when owned) and empties the slot.
   void release(bool deep = true);
