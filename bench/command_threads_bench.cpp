@@ -80,20 +80,16 @@ SFltRecord record(const SFilterInfo& f, int64_t k) {
   return rec;
 }
 
-void BM_command_threads(benchmark::State& state) {
-  static const char* const kNames[] = {"gaussian-blur", "levels", "median", "motion-blur"};
-  const SFilterInfo* f = findFilter(kNames[state.range(0)]);
-  if (!f) return state.SkipWithError("no such filter");
-  Doc& d = doc();
+// Runs the command once an iteration, undone untimed after each, and reports the caller's
+// processor time beside the wall time.
+void timeCommands(benchmark::State& state, Doc& d, const SFilterInfo& f, const SFltRecord& rec,
+                  const char* label) {
   TPaper& paper = *d.paper;
-  const SFltRecord rec = record(*f, state.range(0));
-  setFilterCPUCount(int32_t(state.range(1)));
   std::vector<double> caller;
   for (auto _ : state) {
     const auto t0 = std::chrono::steady_clock::now();
     const double c0 = threadCpuMs();
-    if (!doFilterWith(paper, paper.FlowImage(), d.idx, *f, rec))
-      return state.SkipWithError("command refused");
+    if (!doFilterWith(paper, paper.FlowImage(), d.idx, f, rec)) return state.SkipWithError("command refused");
     caller.push_back(threadCpuMs() - c0);
     state.SetIterationTime(std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count());
     sRect ur{};
@@ -102,7 +98,17 @@ void BM_command_threads(benchmark::State& state) {
   }
   setFilterCPUCount(0);
   state.counters["caller_ms"] = median(caller);
-  state.SetLabel(kNames[state.range(0)]);
+  state.SetLabel(label);
+}
+
+void BM_command_threads(benchmark::State& state) {
+  static const char* const kNames[] = {"gaussian-blur", "levels", "median", "motion-blur"};
+  const SFilterInfo* f = findFilter(kNames[state.range(0)]);
+  if (!f) return state.SkipWithError("no such filter");
+  Doc& d = doc();
+  const SFltRecord rec = record(*f, state.range(0));
+  setFilterCPUCount(int32_t(state.range(1)));
+  timeCommands(state, d, *f, rec, kNames[state.range(0)]);
 }
 // The kernel alone on the same layer (the layer put back untimed after each round): what
 // the threads give where nothing else runs.
@@ -142,21 +148,7 @@ void BM_command_selected(benchmark::State& state) {
   if (!selected) return state.SkipWithError("no selection");
   const SFltRecord rec = record(*f, state.range(0));
   setFilterCPUCount(1);
-  std::vector<double> caller;
-  for (auto _ : state) {
-    const auto t0 = std::chrono::steady_clock::now();
-    const double c0 = threadCpuMs();
-    if (!doFilterWith(paper, paper.FlowImage(), d.idx, *f, rec))
-      return state.SkipWithError("command refused");
-    caller.push_back(threadCpuMs() - c0);
-    state.SetIterationTime(std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count());
-    sRect ur{};
-    udUpdateType ut = 0;
-    paper.eventLayerUndo(paper.FlowImage(), d.idx, ur, ut);
-  }
-  setFilterCPUCount(0);
-  state.counters["caller_ms"] = median(caller);
-  state.SetLabel(kNames[state.range(0)]);
+  timeCommands(state, d, *f, rec, kNames[state.range(0)]);
 }
 BENCHMARK(BM_command_selected)
     ->DenseRange(0, 3)
