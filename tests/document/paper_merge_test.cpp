@@ -16,6 +16,7 @@
 #include "docfile/DocFile.h"
 #include "docview/MergeThread.h"
 #include "document/Paper.h"
+#include "pixels/PixelMemory.h"
 #include "platform/Status.h"
 #include "selection/SelectTransform.h"
 
@@ -521,6 +522,63 @@ TEST(PaperMergeThreads, TwoThreadsWithTheirOwnBandsGiveTheSinglePixels) {
   EXPECT_TRUE(same);
   for (int32_t y = 0; y < h; ++y)
     for (int32_t x = 0; x < w; ++x) ASSERT_EQ(q.GetMergedImage(0)->getColor(x, y), pieces.getColor(x, y));
+}
+
+// The merge bands (a merge thread's 10000 wide, the paper's own) are filled as views of
+// one page: a document without sets or clipping groups never makes their pages, and one
+// with them merges to the bytes that bands written out in full give.
+TEST(PaperMergeBands, UnusedBandsMakeNoPagesAndUsedOnesMergeAsWrittenOnes) {
+  const uint64_t threshold = pixmem::mapThreshold();
+  const bool eager = pixmem::eagerFill();
+  pixmem::setMapThreshold(64 * 1024);
+  constexpr int32_t w = 230, h = 170;
+  for (bool busy : {false, true}) {
+    SCOPED_TRACE(busy);
+    TPaper q(nullptr, 64, 64);
+    if (busy) {
+      buildBusyPaper(q, w, h);
+    } else {
+      q.changePaperSize(nullptr, w, h);
+      CLayerMngr& n = *q.getLayerMngr();
+      const int32_t i = n.insertLayer(0, w, h, LM_STD, false, 255, true);
+      n.getLayer(i)->imageTC->FillAll(0xFF336699u);
+      n.getLayer(i)->updateMipmapCaches(false);
+    }
+    // Each level merged through bands made with eager fills, then through bands made
+    // lazily, in the same paper (a dithered layer's pattern follows its layer's id).
+    for (int k = 0; k < kMergedLevels; ++k) {
+      SCOPED_TRACE(k);
+      const int32_t rows = std::max(kMergeBandRows >> k, 1);
+      const uint64_t bandBytes = uint64_t(10000) * uint64_t(rows) * 4;
+      const sSize s = q.MergedLevelSize(k);
+      std::vector<uint8_t> out[2];
+      for (int lazy = 0; lazy < 2; ++lazy) {
+        pixmem::setEagerFill(!lazy);
+        TMergeBands bands;
+        ASSERT_TRUE(bands.resize(10000, rows));
+        TMTC dst(s.x, s.y);
+        q.MergeLayerEx(dst, k, {0, 0}, {0, 0, s.x, s.y}, bands, false);
+        out[lazy].assign(dst.m_pBuffer, dst.m_pBuffer + size_t(s.x) * s.y * 4);
+        if (bandBytes < pixmem::mapThreshold()) continue;
+        for (TMTC* b : {bands.clippingBand(), bands.layersetBand()}) {
+          // Whatever a merge drew into a band, it leaves it empty again.
+          EXPECT_TRUE(pixmem::everyWord(b->m_pBuffer, bandBytes, 0xFFFFFFFFu, 0x00FFFFFFu));
+          if (!busy) EXPECT_EQ(pixmem::holdsOwnPages(b->m_pBuffer, bandBytes), !lazy);
+        }
+      }
+      EXPECT_EQ(out[1], out[0]);
+    }
+    // The paper's own bands, lazily filled, as the window's merges use them.
+    q.UpdateMergedImages(nullptr);
+    if (!busy) {
+      for (int k = 0; k < kMergedLevels; ++k) {
+        const sSize s = q.MergedLevelSize(k);
+        EXPECT_EQ(q.GetMergedImage(k)->getColor(s.x / 2, s.y / 2) & 0xFFFFFF, 0x336699u);
+      }
+    }
+  }
+  pixmem::setMapThreshold(threshold);
+  pixmem::setEagerFill(eager);
 }
 
 // Merges of one level on two threads at once (the window's view merge beside the merge

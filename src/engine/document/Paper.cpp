@@ -68,11 +68,19 @@ TPaper::TPaper(IPaperHost* dw, int32_t AMaxLayerPreviewSize, int32_t AMaxMaskPre
     FMergedImageList.back()->setLazyFill(true);
   }
   FFlowImage = std::make_unique<TFlowImage>(this);
-  for (int32_t k = 0; k < kMergedLevels; ++k) FTmpClippingImageList.push_back(std::make_unique<TMTC>());
+  // The paper's own merge bands, drawn into only by layer sets and clipping groups (see
+  // TMergeBands::resize).
+  for (int32_t k = 0; k < kMergedLevels; ++k) {
+    FTmpClippingImageList.push_back(std::make_unique<TMTC>());
+    FTmpClippingImageList.back()->setLazyFill(true);
+  }
   FTmpClippingImage = FTmpClippingImageList[0].get();
   FEyedropperClippingBuffer = std::make_unique<TMTC>();
   FEyedropperClippingBuffer->Resize(1, 1);
-  for (int32_t k = 0; k < kMergedLevels; ++k) FTmpMergeImageList.push_back(std::make_unique<TMTC>());
+  for (int32_t k = 0; k < kMergedLevels; ++k) {
+    FTmpMergeImageList.push_back(std::make_unique<TMTC>());
+    FTmpMergeImageList.back()->setLazyFill(true);
+  }
 
   layerMngr = std::make_unique<CLayerMngr>(24, AMaxLayerPreviewSize);
   writeLayerBindVersion(kNewLayerBindVersion);

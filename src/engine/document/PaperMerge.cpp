@@ -54,8 +54,17 @@ void forTiles(const sBox& box, sSize tile, Fn fn) {
 
 // ---- the scratch of one merge ---------------------------------------------------------------
 bool TMergeBands::resize(int32_t width, int32_t rows) {
-  if (!FOwnClip) FOwnClip = std::make_unique<TMTC>();
-  if (!FOwnBand) FOwnBand = std::make_unique<TMTC>();
+  // Only layer sets and clipping groups draw into the bands; a document without them
+  // never touches them, so their fills stay views of one page instead of megabytes made
+  // for every window's merge thread.
+  if (!FOwnClip) {
+    FOwnClip = std::make_unique<TMTC>();
+    FOwnClip->setLazyFill(true);
+  }
+  if (!FOwnBand) {
+    FOwnBand = std::make_unique<TMTC>();
+    FOwnBand->setLazyFill(true);
+  }
   FClip = FOwnClip.get();
   FBand = FOwnBand.get();
   if (!FClip->Resize(width, rows) || !FBand->Resize(width, rows)) return false;
