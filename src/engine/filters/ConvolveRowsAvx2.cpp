@@ -106,7 +106,13 @@ void alphaConvolve3x3RowsAVX2(const sBGRA* const rows[3], const int32_t w[9], in
   // multiply-add; each |w| fits 16 bits and every sum 24 (|w| summed at most 32767).
   const bool wide = !od.ok && ws > 0;
   bool exactR = false;
-  const __m256 wr = _mm256_set1_ps(wide ? opaqueWindowReciprocal(ws, exactR) : 0.0f);
+  // The proof walks 256 quotients; a filter calls this row after row with the same sum.
+  thread_local int32_t provedFor = 0;
+  thread_local float proved = 0.0f;
+  thread_local bool provedExact = false;
+  if (wide && provedFor != ws) proved = opaqueWindowReciprocal(ws, provedExact), provedFor = ws;
+  exactR = wide && provedExact;
+  const __m256 wr = _mm256_set1_ps(wide ? proved : 0.0f);
   __m256i pw[5];
   const int32_t pairs = (taps + 1) / 2;
   for (int32_t k = 0; k < pairs; ++k) {
@@ -126,7 +132,7 @@ void alphaConvolve3x3RowsAVX2(const sBGRA* const rows[3], const int32_t w[9], in
   // Alpha's sum is 255 sum(w), so its lane comes out 255 with the colours. With the
   // proved reciprocal the truncated product is the quotient itself, and the packs'
   // saturation clamps it to 0..255 as the plain rows do.
-  const auto putWideSums = [&](int32_t at, __m256i s0, __m256i s1, __m256i s2, __m256i s3) {
+  const auto putWideSums = [&](int32_t at, __m256i s0, __m256i s1, __m256i s2, __m256i s3) __attribute__((always_inline)) {
     __m256i lo, hi;
     if (exactR) {
       const auto q = [wr](__m256i v) { return _mm256_cvttps_epi32(_mm256_mul_ps(_mm256_cvtepi32_ps(v), wr)); };
