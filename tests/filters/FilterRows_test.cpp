@@ -1272,6 +1272,11 @@ TEST(FilterRows, AlphaConvolutionRowsMatchThePlainRowsAtTheBounds) {
       {0, -107, 0, -107, 999, -107, 0, -107, 0}, {0, -240, 0, -240, 999, -240, 0, -240, 0},
       {-200, 0, 0, 0, 999, 0, 0, 0, -300},      {-16000, 0, 0, 0, 16000, 0, 0, 0, 767},
       {0, 0, 0, 0, 300, 0, 0, 0, 0},
+      // The cross of one side weight with the sides summed first: a small sum of weights
+      // (196), a negative centre, the sides' product at the 16-bit bound, and a near-cross
+      // whose one side differs (the taps two by two).
+      {0, -1, 0, -1, 200, -1, 0, -1, 0},        {0, 300, 0, 300, -1000, 300, 0, 300, 0},
+      {0, 7900, 0, 7900, 999, 7900, 0, 7900, 0}, {0, -107, 0, -107, 999, -106, 0, -107, 0},
   };
   std::mt19937 rng(11);
   const int32_t n = 203;

@@ -106,7 +106,13 @@ void alphaConvolve3x3RowsAVX2(const sBGRA* const rows[3], const int32_t w[9], in
   // multiply-add; each |w| fits 16 bits and every sum 24 (|w| summed at most 32767).
   const bool wide = !od.ok && ws > 0;
   bool exactR = false;
-  const __m256 wr = _mm256_set1_ps(wide ? opaqueWindowReciprocal(ws, exactR) : 0.0f);
+  // The proof walks 256 quotients; a filter calls this row after row with the same sum.
+  thread_local int32_t provedFor = 0;
+  thread_local float proved = 0.0f;
+  thread_local bool provedExact = false;
+  if (wide && provedFor != ws) proved = opaqueWindowReciprocal(ws, provedExact), provedFor = ws;
+  exactR = wide && provedExact;
+  const __m256 wr = _mm256_set1_ps(wide ? proved : 0.0f);
   __m256i pw[5];
   const int32_t pairs = (taps + 1) / 2;
   for (int32_t k = 0; k < pairs; ++k) {
@@ -114,9 +120,49 @@ void alphaConvolve3x3RowsAVX2(const sBGRA* const rows[3], const int32_t w[9], in
     pw[k] = _mm256_set1_epi32(int32_t(uint32_t(uint16_t(int16_t(tw[2 * k]))) | (uint32_t(uint16_t(int16_t(second))) << 16)));
   }
   const __m256i wsLess1 = _mm256_set1_epi32(ws - 1);
+  // The unsharp mask's cross (four sides of one weight a, the centre b, no corners): its
+  // window sum b c + a (n + s + e + w) is the same integer when the four sides are added
+  // first, two byte pairs a multiply-add of ones on 16-bit lanes (at most 1020), and then
+  // paired with the centre for one multiply-add against (b, a) per four channels: a third
+  // of the unpacks and multiply-adds of the taps taken two by two.
+  const bool cross = wide && w[0] == 0 && w[2] == 0 && w[6] == 0 && w[8] == 0 && w[1] == w[3] &&
+                     w[1] == w[5] && w[1] == w[7] && w[1] != 0 && w[4] != 0;
+  const __m256i ones8 = _mm256_set1_epi8(1);
+  const __m256i crossW = _mm256_set1_epi32(int32_t(uint32_t(uint16_t(int16_t(w[4]))) | (uint32_t(uint16_t(int16_t(w[1]))) << 16)));
+  // Alpha's sum is 255 sum(w), so its lane comes out 255 with the colours. With the
+  // proved reciprocal the truncated product is the quotient itself, and the packs'
+  // saturation clamps it to 0..255 as the plain rows do.
+  const auto putWideSums = [&](int32_t at, __m256i s0, __m256i s1, __m256i s2, __m256i s3) __attribute__((always_inline)) {
+    __m256i lo, hi;
+    if (exactR) {
+      const auto q = [wr](__m256i v) { return _mm256_cvttps_epi32(_mm256_mul_ps(_mm256_cvtepi32_ps(v), wr)); };
+      lo = _mm256_packs_epi32(q(s0), q(s1)), hi = _mm256_packs_epi32(q(s2), q(s3));
+    } else {
+      lo = _mm256_packs_epi32(opaqueQuotient(s0, wsv, wsLess1, rws), opaqueQuotient(s1, wsv, wsLess1, rws));
+      hi = _mm256_packs_epi32(opaqueQuotient(s2, wsv, wsLess1, rws), opaqueQuotient(s3, wsv, wsLess1, rws));
+    }
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + at), _mm256_packus_epi16(lo, hi));
+  };
   int32_t i = 0;
   for (; i + 8 <= n; i += 8) {
-    if (wide) {
+    if (cross) {
+      const auto at = [i](const sBGRA* p) { return _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + i)); };
+      const __m256i up = at(rows[0] + 1), left = at(rows[1]), mid = at(rows[1] + 1), right = at(rows[1] + 2);
+      const __m256i down = at(rows[2] + 1);
+      const __m256i all = _mm256_and_si256(_mm256_and_si256(_mm256_and_si256(up, down), _mm256_and_si256(left, right)), mid);
+      if (_mm256_movemask_epi8(_mm256_cmpeq_epi32(_mm256_and_si256(all, alphas), alphas)) == -1) {
+        const __m256i sideLo = _mm256_add_epi16(_mm256_maddubs_epi16(_mm256_unpacklo_epi8(up, down), ones8),
+                                                _mm256_maddubs_epi16(_mm256_unpacklo_epi8(left, right), ones8));
+        const __m256i sideHi = _mm256_add_epi16(_mm256_maddubs_epi16(_mm256_unpackhi_epi8(up, down), ones8),
+                                                _mm256_maddubs_epi16(_mm256_unpackhi_epi8(left, right), ones8));
+        const __m256i midLo = _mm256_unpacklo_epi8(mid, zero), midHi = _mm256_unpackhi_epi8(mid, zero);
+        putWideSums(i, _mm256_madd_epi16(_mm256_unpacklo_epi16(midLo, sideLo), crossW),
+                    _mm256_madd_epi16(_mm256_unpackhi_epi16(midLo, sideLo), crossW),
+                    _mm256_madd_epi16(_mm256_unpacklo_epi16(midHi, sideHi), crossW),
+                    _mm256_madd_epi16(_mm256_unpackhi_epi16(midHi, sideHi), crossW));
+        continue;
+      }
+    } else if (wide) {
       __m256i all = alphas;
       for (int32_t k = 0; k < taps; ++k)
         all = _mm256_and_si256(all, _mm256_loadu_si256(reinterpret_cast<const __m256i*>(tp[k] + i)));
@@ -133,18 +179,7 @@ void alphaConvolve3x3RowsAVX2(const sBGRA* const rows[3], const int32_t w[9], in
           s2 = _mm256_add_epi32(s2, _mm256_madd_epi16(_mm256_unpacklo_epi16(ahi, bhi), pw[k]));
           s3 = _mm256_add_epi32(s3, _mm256_madd_epi16(_mm256_unpackhi_epi16(ahi, bhi), pw[k]));
         }
-        // Alpha's sum is 255 sum(w), so its lane comes out 255 with the colours. With the
-        // proved reciprocal the truncated product is the quotient itself, and the packs'
-        // saturation clamps it to 0..255 as the plain rows do.
-        __m256i lo, hi;
-        if (exactR) {
-          const auto q = [wr](__m256i v) { return _mm256_cvttps_epi32(_mm256_mul_ps(_mm256_cvtepi32_ps(v), wr)); };
-          lo = _mm256_packs_epi32(q(s0), q(s1)), hi = _mm256_packs_epi32(q(s2), q(s3));
-        } else {
-          lo = _mm256_packs_epi32(opaqueQuotient(s0, wsv, wsLess1, rws), opaqueQuotient(s1, wsv, wsLess1, rws));
-          hi = _mm256_packs_epi32(opaqueQuotient(s2, wsv, wsLess1, rws), opaqueQuotient(s3, wsv, wsLess1, rws));
-        }
-        _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + i), _mm256_packus_epi16(lo, hi));
+        putWideSums(i, s0, s1, s2, s3);
         continue;
       }
     }

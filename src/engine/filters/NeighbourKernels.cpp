@@ -325,14 +325,19 @@ bool median3ByNetwork(sFlt4Params* p, const sRect& d, fptrPixelPut4core put) {
   const auto putRow = [&](int32_t y, int32_t x0, int32_t len, const sBGRA* v, bool mixed) {
     if (!full) return putFilterRowOf(p, y, x0, x0 + len, v, put);
     const size_t rowAt = size_t(y - by0) * size_t(unit);
-    for (int32_t x = x0, e; x < x0 + len; x = e) {
-      const int32_t bx = x / unit;
+    // The row two below in each block is asked for now: a row's stores touch every block
+    // of the band, too many pages at once for the processor's own prefetch to follow, and
+    // each line missed is a wait on memory in the middle of the copy.
+    const bool ahead = y - by0 + 2 < unit;
+    for (int32_t x = x0, e, bx = x0 / unit; x < x0 + len; x = e, ++bx) {
       e = std::min(x0 + len, (bx + 1) * unit);
       sBGRA* const s = starts[size_t(bx - blockOf0)];
       if (!s) continue;
       sBGRA* const q = s + rowAt + size_t(x - bx * unit);
       const sBGRA* const from = v + (x - x0);
       const int32_t n = e - x;
+      if (ahead)
+        for (int32_t k = 0; k < n; k += 16) _mm_prefetch(reinterpret_cast<const char*>(q + 2 * unit + k), _MM_HINT_T0);
       // Results with alpha everywhere need nothing of the layer: the alpha put is a copy.
       if (!mixed && put == PutColorLerpAlpha) {
         int32_t i = 0;
