@@ -5105,6 +5105,11 @@ Used by:
     </message>
     <message>
         <extracomment>the desktop: the tool window, its views, panels and presets</extracomment>
+        <source>Playback</source>
+        <translation>回放</translation>
+    </message>
+    <message>
+        <extracomment>the desktop: the tool window, its views, panels and presets</extracomment>
         <source>Step</source>
         <translation>单步</translation>
     </message>

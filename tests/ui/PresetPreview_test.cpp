@@ -2,6 +2,8 @@
 // the sample path of the brush preview.
 #include <gtest/gtest.h>
 
+#include <QColor>
+
 #include "QtTestApp.h"
 #include "brush/Tone.h"
 #include "brush/modedef2.h"
@@ -301,6 +303,102 @@ TEST_F(PreviewTest, BrushStrokePreviewPaintsTheSampleStroke) {
   b.SetPaintParam(blur, true, true);
   EXPECT_EQ(at(b.PreviewImage(), 3, 3), 0xFF050505u);
   EXPECT_EQ(at(b.PreviewImage(), 15, 3), 0xFFEFEFEFu);
+}
+
+// Pixels inside the preview's frame that differ from what its background had there.
+struct SInk {
+  int changed = 0;
+  uint32_t middle = 0;
+};
+static SInk inkOver(const TBrushStrokePreview& b, const TMTC& background) {
+  SInk r;
+  const int W = b.width(), H = b.height();
+  for (int y = 0; y < H; ++y)
+    for (int x = 0; x < W; ++x) {
+      if (x == 0 || y == 0 || x == W - 1 || y == H - 1) continue;  // the frame
+      if (at(b.PreviewImage(), x, y) == at(background, x, y)) continue;
+      ++r.changed;
+    }
+  r.middle = at(b.PreviewImage(), W / 2, H / 2);
+  return r;
+}
+
+// The older generations paint their sample through their own stroke and renderer: the
+// effect modes as their generation's airbrush over the contrasting checkerboard, the
+// eraser lightening its black field, and a pen wider than the control limited to a
+// radius of H div 4, so that the stroke keeps clear of the top and bottom.
+TEST_F(PreviewTest, OlderGenerationsPaintTheirSampleInsideTheFrame) {
+  const struct {
+    TPaintMode mode;
+    float diameter;
+  } cases[] = {{pmPencil4, 8},  {pmAirBrush4, 12}, {pmWaterColor4, 12}, {pmPencil5, 8},  {pmAirBrush5, 12},
+               {pmEraser5, 12}, {pmBlur4, 12},     {pmDodge4, 12},      {pmSpread4, 12}, {pmAirBrush4, 400},
+               {pmPencil5, 400}};
+  for (const auto& c : cases) {
+    TBrushStrokePreview b;
+    b.resize(120, 40);
+    b.show();
+    TPaintParam brush(c.mode);
+    brush.setDiameter(c.diameter);
+    brush.FDensity = 1;
+    b.SetColor(0xFF000000u);
+    // The background alone: what the preview shows for a mode that paints nothing.
+    TPaintParam none(pmBlur1);
+    b.SetPaintParam(none, true, true);
+    TMTC background;
+    background.Resize(120, 40);
+    const bool effect = c.mode >= pmBlur4 && c.mode <= pmDodge4;
+    for (int y = 0; y < 40; ++y)
+      for (int x = 0; x < 120; ++x) {
+        const bool eraser = c.mode == pmEraser5;
+        *reinterpret_cast<uint32_t*>(background.pixel(x, y)) =
+            effect ? at(b.PreviewImage(), x, y) : eraser ? 0xFF000000u : 0xFFFFFFFFu;
+      }
+    b.SetPaintParam(brush, true, true);
+    const SInk ink = inkOver(b, background);
+    EXPECT_GT(ink.changed, 100) << int(c.mode) << " " << c.diameter;
+    EXPECT_EQ(at(b.PreviewImage(), 0, 0), b.FrameColor) << int(c.mode);
+    if (c.mode == pmEraser5) {
+      // What the eraser took away shows light, never as black ink.
+      EXPECT_GT(qGray(QRgb(ink.middle)), 0xB0) << std::hex << ink.middle;
+    } else if (c.mode != pmWaterColor4) {
+      // Ink of the stroke's colour at the middle of the path, darker than any background.
+      EXPECT_LT(qGray(QRgb(ink.middle)), 0x40) << int(c.mode) << std::hex << " " << ink.middle;
+    }
+    // The radius is at most H div 4 = 10: rows further than 10 + H div 8 from the middle
+    // stay as they were.
+    for (int x = 1; x < 119; ++x)
+      for (int y : {1, 2, 3, 36, 37, 38}) EXPECT_EQ(at(b.PreviewImage(), x, y), at(background, x, y)) << x << "," << y;
+  }
+}
+
+// A nib image far larger than the control is zoomed down to at most the control's
+// height, and the path keeps half of that from either end: uncapped, a 256-pixel tip
+// would ink the whole control.
+TEST_F(PreviewTest, ANibImageSampleIsZoomedDownToTheControl) {
+  std::vector<uint8_t> packed(64 * 64, 0);
+  for (int y = 8; y < 56; ++y)
+    for (int x = 8; x < 56; ++x) packed[size_t(y * 64 + x)] = 255;  // a solid square with an empty rim
+  for (TPaintMode m : {pmAirBrush4, pmPencil5}) {
+    TPaintParam brush(m);
+    brush.SetShapeImage(packed.data(), 64, 64);
+    brush.setShapeImageScale(4);
+    brush.FDensity = 1;
+    TBrushStrokePreview b;
+    b.resize(160, 40);
+    b.show();
+    b.SetColor(0xFF000000u);
+    b.SetPaintParam(brush, true, true);
+    int inked = 0, atEnds = 0;
+    for (int y = 1; y < 39; ++y)
+      for (int x = 1; x < 159; ++x) {
+        const bool ink = (at(b.PreviewImage(), x, y) & 0xFFFFFFu) != 0xFFFFFFu;
+        inked += ink;
+        atEnds += ink && (x < 3 || x >= 157);
+      }
+    EXPECT_GT(inked, 100) << int(m);
+    EXPECT_EQ(atEnds, 0) << int(m);
+  }
 }
 
 }  // namespace zvt_ui_PresetPreview_test

@@ -629,7 +629,7 @@ void TToolForm::ChangeToolMode(TToolDetail D) {
       }
     }
   }
-  if (FViews[dvOption]) FViews[dvOption]->SetCaption(toolCaption(D));
+  setOptionCaption(toolCaption(D));
   UpdatePenNibView();
   UpdateOptionView(true);
   if (onClearHint) onClearHint();
@@ -989,7 +989,7 @@ void TToolForm::UpdateOptionView(bool redraw) {
   fillOldPanel();
   updateOldPanelLists(ft, windowTextEditing());
   FShownFrame = eOptionFrame::none;  // the older panel shows its own transform fields
-  FViews[dvOption]->SetCaption(ft ? QObject::tr("Free Transform") : toolCaption(FToolMode));
+  setOptionCaption(ft ? QObject::tr("Free Transform") : toolCaption(FToolMode));
   // The older panel also rests the tool box and the side views while a text is edited.
   setToolBoxEnabled(!ft && !windowTextEditing(), true);
 }
@@ -1005,7 +1005,7 @@ void TToolForm::UpdateZV55OptionView() {
   showOldTransform(false);
   const bool ft = f == eOptionFrame::freeTransform || windowFreeTransform();
   applyFreeTransformSize(ft);
-  FViews[dvOption]->SetCaption(ft ? QObject::tr("Free Transform") : toolCaption(FToolMode));
+  setOptionCaption(ft ? QObject::tr("Free Transform") : toolCaption(FToolMode));
   UpdateToolView();
 }
 
@@ -1075,9 +1075,12 @@ void TToolForm::SetPlayMode(bool on) {
   if (on == FIsPlay) return;
   SStateGuard guard(FPalStat, psPlayModeUpdate);
   FIsPlay = on;
+  FPlayCaption = on;
+  FPlayCaptionPaused = false;
   if (FDocPanels) FDocPanels->SetPlayMode(on);
   followGrabber();
   if (on) {
+    setOptionCaption(QString());
     // The playback display: the event frame, pinned when the frames are in use.
     for (size_t i = 1; i < FFrames.size(); ++i) FFrames[i]->hide();
     FOptFrames->initPlayback();
@@ -1266,6 +1269,20 @@ void TToolForm::windowClosing(TDrawWindow* w) {
 
 void TToolForm::SetPlayPaused(bool paused) {
   FOptFrames->SetPlayPaused(paused);
+  if (!FPlayCaption) return;
+  FPlayCaptionPaused = paused;
+  setOptionCaption(QString());
+}
+
+void TToolForm::setOptionCaption(const QString& toolText) {
+  TzVDockView* v = FViews[dvOption];
+  if (!v) return;
+  if (!FPlayCaption) {
+    v->SetCaption(toolText);
+    return;
+  }
+  v->SetCaption(QStringLiteral("%1 - %2").arg(QObject::tr("Event Record"),
+                                              FPlayCaptionPaused ? QObject::tr("Pause") : QObject::tr("Playback")));
 }
 
 void TToolForm::SetPlayProgress(float percent) {

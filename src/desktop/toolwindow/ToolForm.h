@@ -621,6 +621,9 @@ class TToolForm : public TDockFloatForm, public IToolWindow {
   // The controller on the attached window shows exactly while the hand tool is chosen,
   // the profile allows it and no playback runs.
   void followGrabber();
+  // The option view's caption: the tool's text, or while a recording plays the playback
+  // and whether it is paused, whatever tool the playback chose.
+  void setOptionCaption(const QString& toolText);
   // The loupe control shows the magnification and centre lines kept here.
   void applyLoupe();
   void buildRulerMenu();
@@ -712,6 +715,8 @@ class TToolForm : public TDockFloatForm, public IToolWindow {
   std::unique_ptr<CPenShapeObj> FPenNibObj;
 
   bool FIsPlay = true;
+  // The option view names the playback (set on entering playback mode, not at start).
+  bool FPlayCaption = false, FPlayCaptionPaused = false;
   bool FUseOldOptionView = false, FOptionViewVisible = false, FOldOptionViewVisible = false;
   int FOptionWidth = 0, FOptionHeight = 0;
   eOptionFrame FShownFrame = eOptionFrame::none;

@@ -10,17 +10,6 @@
 
 namespace zv {
 
-TSampleStrokePoint SampleStrokePoint(int x, int W, int H, int m) {
-  const float span = float(W - 2 * m);
-  const float y = float(H / 2) - float(H / 8) * std::sin(2 * 3.14159265f * float(x - m) / span);
-  float p;
-  if (x <= W / 2)
-    p = std::pow(std::max(0.0f, float(x - m) / float(W / 2 - m)), 0.85f);
-  else
-    p = std::pow(std::max(0.0f, float(W - m - x) / float(W - m - W / 2 - 1)), 0.85f);
-  return {float(x), y, std::min(p, 1.0f)};
-}
-
 TPresetPreview::TPresetPreview(QWidget* parent) : QWidget(parent) {
   AppearanceManager();
   setAttribute(Qt::WA_TransparentForMouseEvents);  // read-only: no standard mouse events
@@ -158,6 +147,12 @@ void TBrushStrokePreview::SetColor(uint32_t AColor) { FColor = AColor; }
 
 void TBrushStrokePreview::SetPaintParam(const TPaintParam& AParam, bool AUpdatePreview, bool AUpdateShapeImage) {
   FBrushType = AParam.mode();
+  FOlderParam.reset();
+  if (FBrushType >= pmPencil4 && FBrushType <= pmAirBrush5) {
+    bool ok = false;
+    auto kept = std::make_unique<TPaintParam>(AParam, ok);
+    if (ok) FOlderParam = std::move(kept);
+  }
   AParam.Write(FBrushParam);
   if (AUpdateShapeImage) {
     FNibRipmap.clear();
@@ -233,6 +228,7 @@ void TBrushStrokePreview::paintSample() {
   if (FPreviewImage.width() <= 0 || FPreviewImage.height() <= 0) return;
   paintBackground();
   if (FSetParam && FBrushType >= pmPencil6) paintSixth();
+  if (FSetParam && FOlderParam) paintOlder();
   if (isEraserMode(FBrushType)) {
     // What the eraser took away shows as a light checkerboard.
     sRect r{0, 0, width(), height()};
@@ -270,6 +266,20 @@ void TBrushStrokePreview::paintSixth() {
   p.info = siEndStroke;
   m.AddStrokePacket(&p);
   m.SetBrushNibRipmap(nullptr);
+  if (pencil) {
+    sPos at{0, 0};
+    sBox box{0, 0, W, H};
+    blendThroughChannel(FPut, FPreviewImage, FAlphaImage, at, box, FColor | 0xFF000000u, 255, false, false);
+  }
+}
+
+void TBrushStrokePreview::paintOlder() {
+  const int W = width(), H = height();
+  const bool pencil = FBrushType == pmPencil4 || FBrushType == pmPencil5;
+  FAlphaImage.PixelFill(uint8_t(0));
+  if (!PaintOlderSampleStroke(*FOlderParam, FStrokeManager3, FPenShape, FPut, FPreviewImage, FAlphaImage, W, H,
+                              FColor | 0xFF000000u))
+    return;
   if (pencil) {
     sPos at{0, 0};
     sBox box{0, 0, W, H};

@@ -7,6 +7,9 @@
 #include <memory>
 
 #include "brush/Gradient.h"
+#include "brush/SampleStroke.h"
+#include "brush/Stroke.h"
+#include "brush/penObjects.h"
 #include "brush/Stroke6.h"
 #include "brush/modedef2.h"
 #include "pixels/channel.h"
@@ -15,13 +18,6 @@
 #include "ui/ShapeImage.h"
 
 namespace zv {
-
-// One point of the sample stroke of the brush preview: one sine period across a W x H
-// control from margin m, the pressure rising to the middle and falling after it.
-struct TSampleStrokePoint {
-  float x, y, pressure;
-};
-TSampleStrokePoint SampleStrokePoint(int x, int W, int H, int m);
 
 class TPresetPreview : public QWidget {
   Q_OBJECT
@@ -102,8 +98,9 @@ class TTonePreview : public TPresetPreview {
 
 // The sample stroke of a brush, painted by the brush's own engine generation over a
 // background that shows what the mode does (white, black under an eraser, a
-// checkerboard under the effect modes). Only the sixth generation paints a stroke
-// here; the older generations show their background.
+// checkerboard under the effect modes, which paint as their generation's airbrush).
+// The fourth, fifth and sixth generations paint a stroke; the oldest ones show their
+// background.
 class TBrushStrokePreview : public QWidget {
   Q_OBJECT
  public:
@@ -131,9 +128,15 @@ class TBrushStrokePreview : public QWidget {
   void paintSample();
   void paintBackground();
   void paintSixth();
+  void paintOlder();
   void drawFrame();
   TMTC FPreviewImage;
   TChannel FAlphaImage;
+  // The older generations' pen state (its colour and opacity) and nib, and the brush they
+  // paint, kept from the last parameters.
+  TStroke FStrokeManager3{2};
+  CPenShapeObj FPenShape{CPenShapeObj::SUnnumbered{}};
+  std::unique_ptr<TPaintParam> FOlderParam;
   // The sample paints as a window's first stroke does (the plain routines, colour onto
   // clear pixels), whatever a document last painted with.
   SPutContext FPut;

@@ -96,6 +96,8 @@ bool CGradeMapObj::setParam(const SGradeMapParam& p) {
 
 CPenShapeObj::CPenShapeObj() : Fid(g_nibCounter.fetch_add(1)), penParam(InitPenParam(10)) {}
 
+CPenShapeObj::CPenShapeObj(SUnnumbered) : penParam(InitPenParam(10)) {}
+
 CPenShapeObj::~CPenShapeObj() {
   releaseImage();
 }

@@ -76,6 +76,10 @@ class CPenShapeObj {
  public:
   // A disabled standard tip of radius 10 pixels with a new identifier.
   CPenShapeObj();
+  // The same without an identifier, for a nib that is only shown (a brush's sample):
+  // the nibs a document records keep the identifiers they would have had.
+  struct SUnnumbered {};
+  explicit CPenShapeObj(SUnnumbered);
   ~CPenShapeObj();
   CPenShapeObj(const CPenShapeObj&) = delete;
   CPenShapeObj& operator=(const CPenShapeObj&) = delete;

@@ -963,6 +963,81 @@ TEST_F(Frames, AStepPlaysOneEventAndLeavesThePlaybackPaused) {
   fs::remove_all(dir);
 }
 
+// While a recording plays, the option view names the playback, not the hand tool the
+// playback chose; a pause names the pause; afterwards the tool's own caption is back.
+TEST_F(Frames, TheOptionViewNamesThePlaybackWhileARecordingPlays) {
+  const fs::path dir = fs::temp_directory_path() / ("zv_optframes_caption_" + std::to_string(getpid()));
+  const std::string rec = test::makeThreeStrokeRecording(dir);
+  ASSERT_FALSE(rec.empty());
+  setToolWindow(tf.get());
+  tf->ChangeToolMode(tdPencil6);
+  const QString toolCaption = tf->View(dvOption)->Caption();
+  {
+    TDrawWindow win(pen);
+    TWindowPlayback play(win);
+    play.showReport = [](const TEventReportParam&) {};
+    ASSERT_EQ(play.openZES(rec), ersOK);
+    ASSERT_TRUE(tf->IsPlay());
+    EXPECT_EQ(tf->View(dvOption)->Caption(), QStringLiteral("Event Record - Playback"));
+    play.playEventZES();
+    TzVGlyphButton* playButton = of().FFrameOptEvent->FBtnPlay;
+    QTest::mouseClick(playButton, Qt::LeftButton);
+    ASSERT_TRUE(play.isEventPlayPaused());
+    EXPECT_EQ(tf->View(dvOption)->Caption(), QStringLiteral("Event Record - Pause"));
+    QTest::mouseClick(playButton, Qt::LeftButton);
+    ASSERT_FALSE(play.isEventPlayPaused());
+    EXPECT_EQ(tf->View(dvOption)->Caption(), QStringLiteral("Event Record - Playback"));
+    play.requestStop();
+    play.confirm = [](const std::string&, uint16_t) { return int32_t(QMessageBox::Yes); };
+    for (int i = 0; i < 10000 && play.isEventPlaying(); ++i) play.playEventZES();
+    EXPECT_FALSE(tf->IsPlay());
+    EXPECT_EQ(tf->View(dvOption)->Caption(), toolCaption);
+    tf->SetWindow(nullptr);
+  }
+  setToolWindow(nullptr);
+  fs::remove_all(dir);
+}
+
+// The brush panel's sample is the brush's own stroke: the eraser uncovers the light
+// checkerboard on its black field and the blur brush paints an airbrush stroke over the
+// contrasting checkerboard; neither shows a black stroke on white.
+TEST_F(Frames, TheBrushSampleShowsWhatTheBrushDoes) {
+  attach();
+  TFrameOptBrushUtil& util = *of().FFrameOptBrush;
+  QWidget* home = util.parentWidget();
+  util.setParent(nullptr);
+  util.show();
+  for (TToolDetail d : {tdEraser6, tdBlur4, tdPencil6}) {
+    tf->ChangeToolMode(d);
+    QApplication::processEvents();
+    const QImage shot = util.FrameOptBrushImage->FStrokePreview->grab().toImage();
+    ASSERT_GT(shot.width(), 20);
+    int white = 0, lightCheck = 0, darkCheck = 0, ink = 0;
+    for (int y = 1; y < shot.height() - 1; ++y)
+      for (int x = 1; x < shot.width() - 1; ++x) {
+        const QRgb c = shot.pixel(x, y) & 0xFFFFFFu;
+        white += c == 0xFFFFFFu;
+        lightCheck += c == 0xE0E0E0u || c == 0xC8C8C8u;
+        darkCheck += c == 0x050505u;
+        ink += c != 0x050505u && c != 0xEFEFEFu && qGray(c) < 0x40;
+      }
+    const int d_ = int(d);
+    if (d == tdEraser6) {
+      EXPECT_GT(lightCheck, 50) << d_;
+      EXPECT_EQ(white, 0) << d_;
+    } else if (d == tdBlur4) {
+      EXPECT_GT(darkCheck, 50) << d_;
+      EXPECT_EQ(white, 0) << d_;
+      EXPECT_GT(ink, 0) << d_;
+    } else {
+      EXPECT_GT(white, 50) << d_;
+      EXPECT_GT(ink, 0) << d_;
+    }
+  }
+  util.hide();
+  util.setParent(home);
+}
+
 TEST_F(Frames, TypingInANumberFieldChoosesNoTool) {
   tf->ChangeToolMode(tdPencil6);
   tf->show();
@@ -1235,6 +1310,22 @@ TEST(FrameLayout, NothingOverlapsOrIsCutOffInEitherLanguage) {
     tf->SetWindow(nullptr);
   }
   InstallLanguage(QLocale(QLocale::English));
+}
+
+// The pressure panel's check boxes show their whole captions in whatever font the
+// desktop gives: where a caption does not fit beside the curve, the boxes go below it.
+TEST(FrameLayout, PressureCaptionsStayWholeInAWiderFont) {
+  zvtest::qtApp();
+  TFrameOptGamma g;
+  g.show();
+  for (int points : {9, 10, 12}) {
+    QFont f(QStringLiteral("DejaVu Sans"));
+    f.setPointSize(points);
+    g.setFont(f);
+    QApplication::processEvents();
+    EXPECT_EQ(layoutFaults(g).join(QStringLiteral("; ")).toStdString(), "") << points << " pt";
+    EXPECT_GE(g.getOptHeight(), g.chkSize->geometry().bottom()) << points << " pt";
+  }
 }
 
 }  // namespace zvt_toolwindow_options_OptionFrames_test

@@ -119,12 +119,33 @@ TFrameOptGamma::TFrameOptGamma(QWidget* parent)
   keepInStep(NumGamma);
   chkDens = addCheck(tr("Density by pressure"), 30, true);
   chkSize = addCheck(tr("Size by pressure"), 52, true);
-  chkDens->resize(FRowWidth - 70, 18);
-  chkSize->resize(FRowWidth - 70, 18);
   swallowSpace(chkDens);
   swallowSpace(chkSize);
   FPrsGamma->OnChange = [this](TPressureGamma* c) { ValueChange(c); };
   resize(FRowWidth, 90);
+  layoutChecks();
+}
+
+void TFrameOptGamma::layoutChecks() {
+  const int curveLeft = FPrsGamma->x(), curveBottom = FPrsGamma->geometry().bottom() + 1;
+  const int besideCurve = curveLeft - 6 - 6;
+  const int need = std::max(chkDens->sizeHint().width(), chkSize->sizeHint().width());
+  const int h = std::max(18, std::max(chkDens->sizeHint().height(), chkSize->sizeHint().height()));
+  if (need <= besideCurve) {
+    chkDens->setGeometry(6, 30, besideCurve, h);
+    chkSize->setGeometry(6, 30 + std::max(22, h + 2), besideCurve, h);
+    resize(width(), std::max(90, chkSize->geometry().bottom() + 5));
+    return;
+  }
+  const int w = std::max(need, FRowWidth - 8);
+  chkDens->setGeometry(6, curveBottom + 4, w, h);
+  chkSize->setGeometry(6, chkDens->geometry().bottom() + 3, w, h);
+  resize(width(), chkSize->geometry().bottom() + 5);
+}
+
+void TFrameOptGamma::changeEvent(QEvent* e) {
+  TOptFrame::changeEvent(e);
+  if (e->type() == QEvent::FontChange) layoutChecks();
 }
 
 void TFrameOptGamma::rowSynced(SNumRow& r) {
@@ -224,52 +245,20 @@ void TFrameOptStrokeMethod::setSubmode(TSubPaintMode m) {
 
 // ---- nib picture ----
 
-namespace {
-// The sample stroke: an S-curve drawn with the brush's size and density.
-class TSampleStroke : public QWidget {
- public:
-  TSampleStroke(TFrameOptBrushImage* owner, QWidget* parent) : QWidget(parent), FOwner(owner) {}
-
- protected:
-  void paintEvent(QPaintEvent*) override {
-    QPainter p(this);
-    p.fillRect(rect(), QColor(255, 255, 255));
-    p.setPen(QColor(240, 240, 240));
-    p.drawRect(rect().adjusted(0, 0, -1, -1));
-    const TPaintParam* b = FOwner->FPaintParam;
-    if (!b) return;
-    p.setRenderHint(QPainter::Antialiasing);
-    const float w = std::clamp(b->Diameter(), 1.0f, float(height()) / 3);
-    QPainterPath path;
-    const double W = width(), H = height();
-    // The round caps reach half the pen's width past the ends: a wide pen's ends move in
-    // so that the sample stays inside its frame (the curve keeps within 0.35 .. 0.65 of
-    // the height, which holds a pen a third of it wide).
-    const double end = std::max(10.0, double(w) / 2 + 2);
-    path.moveTo(end, H * 0.65);
-    path.cubicTo(W * 0.35, H * 0.05, W * 0.6, H * 0.95, W - end, H * 0.35);
-    QColor c(0, 0, 0, int(std::lround(std::clamp(b->FDensity, 0.0f, 1.0f) * 255)));
-    p.setPen(QPen(c, w, Qt::SolidLine, Qt::RoundCap));
-    p.drawPath(path);
-  }
-
- private:
-  TFrameOptBrushImage* FOwner;
-};
-}  // namespace
-
 TFrameOptBrushImage::TFrameOptBrushImage(QWidget* parent) : TOptFrame(parent) {
   FAspRot = new TAspectRotation(this);
   FAspRot->setGeometry(2, 2, 86, 86);
   FAspRot->SetMaxRadius(500);
   FAspRot->OnChange = [this](TAspectRotation* c) { ValueChange(c); };
-  FStrokePreview = new TSampleStroke(this, this);
+  FStrokePreview = new TBrushStrokePreview(this);
   FStrokePreview->setGeometry(92, 2, FRowWidth - 94, 86);
   resize(FRowWidth, 90);
 }
 
 void TFrameOptBrushImage::resizeEvent(QResizeEvent*) {
   FStrokePreview->setGeometry(92, 2, std::max(width() - 94, 10), 86);
+  // The new size repaints the sample; the frame around it comes back with it.
+  if (FPaintParam) FStrokePreview->SetPaintParam(*FPaintParam, true, false);
 }
 
 void TFrameOptBrushImage::changePaintMode(TPaintMode m) {
@@ -284,12 +273,13 @@ void TFrameOptBrushImage::setShapeImage(const TPaintParam& p, bool updatePreview
                            p.ShapeImageScale() * 100);
   FAspRot->SetParams(p.Radius(), p.FMinRadius * 100, 100 - p.FAspect * 100, p.FRotation, p.FFlat * 100,
                      p.FAdd * 100, !p.FDigitize);
-  if (updatePreview) UpdatePreview();
+  FStrokePreview->SetPaintParam(p, updatePreview, updateShapeImage);
+  if (updatePreview) FAspRot->update();
 }
 
 void TFrameOptBrushImage::UpdatePreview() {
   FAspRot->update();
-  FStrokePreview->update();
+  if (FPaintParam) FStrokePreview->SetPaintParam(*FPaintParam, true, false);
 }
 
 // ---- category panels ----

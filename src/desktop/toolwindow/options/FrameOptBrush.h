@@ -11,6 +11,7 @@
 #include "toolwindow/options/OptFrame.h"
 #include "ui/ItemPicker.h"
 #include "ui/NibControls.h"
+#include "ui/PresetPreview.h"
 
 namespace zv {
 
@@ -51,6 +52,12 @@ class TFrameOptGamma : public TOptFrame {
  protected:
   bool syncOther(const void* sender) override;
   void rowSynced(SNumRow& r) override;
+  void changeEvent(QEvent* e) override;
+
+ private:
+  // The check boxes take the width their captions need in the frame's font: beside the
+  // curve when they fit there, else below it across the row.
+  void layoutChecks();
 };
 
 class TFrameOptDistribute : public TOptFrame {
@@ -95,7 +102,7 @@ class TFrameOptBrushImage : public TOptFrame {
  public:
   explicit TFrameOptBrushImage(QWidget* parent = nullptr);
   TAspectRotation* FAspRot;
-  QWidget* FStrokePreview;
+  TBrushStrokePreview* FStrokePreview;
   const TPaintParam* FPaintParam = nullptr;
   void changePaintParam(const TPaintParam& p) { FAspRot->SupportAspect = p.supports(ppAspect); }
   void changePaintMode(TPaintMode m);
