@@ -278,6 +278,9 @@ bool TDrawWindow::FormCloseQuery() {
     return true;
   }
   WaitStrokeEnd();
+  // A text being typed is kept: the edit ends as finished, which records it and marks the
+  // document, before anything is asked.
+  if (FTextEdit) endTextEdit(true);
   if (FPaper->Modified()) {
     const QString text =
         tr("Save the changes to %1?").arg(baseCaption(windowTitle()));
