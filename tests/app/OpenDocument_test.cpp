@@ -677,7 +677,8 @@ TEST(OpenDocument, SavingAnUnnamedPaperAsksForAName) {
 
 
 // A PSD save keeps the modified flag when the writer fails and clears it only when the
-// file was written; the saved file opens again as a layered document.
+// file was written and the paper records nothing more; the saved file opens again as a
+// layered document.
 TEST(OpenDocument, PsdSaveKeepsTheFlagOnFailureAndReopens) {
   app();
   QTemporaryDir tmp;
@@ -696,7 +697,13 @@ TEST(OpenDocument, PsdSaveKeepsTheFlagOnFailureAndReopens) {
   EXPECT_EQ(errors.size(), 1u);
   EXPECT_TRUE(w.Paper()->Modified());
 
+  // The PSD holds no recording: a paper still recording stays marked, so that closing it
+  // asks again instead of losing the recording unasked; one not recording is saved whole.
   dialog.chosen = (dir / "pic.psd").string();
+  ASSERT_TRUE(w.isEventRecording());
+  EXPECT_EQ(saveDocumentWindow(w, dialog, showError), int(TDrawWindow::eSaveResult::saved));
+  EXPECT_TRUE(w.Paper()->Modified());
+  w.Paper()->getEventRecorder()->stopRecording();
   EXPECT_EQ(saveDocumentWindow(w, dialog, showError), int(TDrawWindow::eSaveResult::saved));
   EXPECT_FALSE(w.Paper()->Modified());
 

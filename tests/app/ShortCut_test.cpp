@@ -15,6 +15,7 @@
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QMdiArea>
+#include <QMessageBox>
 #include <QPushButton>
 #include <QStyle>
 #include <QStyleFactory>
@@ -644,8 +645,12 @@ struct Routing : QtCase {
     form->updateActions();
   }
   void TearDown() override {
-    for (TDrawWindow* w : form->documentWindows())
+    // Closing ends a text still being typed, which marks the document again: the
+    // question that brings is answered with No.
+    for (TDrawWindow* w : form->documentWindows()) {
       if (w->Paper()) w->setModified(false);
+      w->askSaveChanges = [](const QString&) { return int(QMessageBox::No); };
+    }
     form->close();
     form.reset();
   }

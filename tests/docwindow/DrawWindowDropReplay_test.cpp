@@ -5,6 +5,7 @@
 #include <QApplication>
 #include <QContextMenuEvent>
 #include <QMenu>
+#include <QMessageBox>
 #include <QDropEvent>
 #include <QKeyEvent>
 #include <QMimeData>
@@ -365,6 +366,66 @@ TEST(WindowTransform, DraggedTransformAppliesAsOneRecordedUndoableChange) {
     ASSERT_TRUE(t.w->Redo(ut));
     EXPECT_EQ(zvtest::hashDoc(p), after);
     replay(p, [&](TPaper& out) { EXPECT_EQ(zvtest::hashDoc(out), after); });
+  }
+}
+
+// A close during a moved transform: on a modified document the painter is asked first
+// (Cancel keeps the window and the transform, No discards it, Yes applies it before the
+// save question, so the saved document holds it); on an unmodified one it is dropped
+// without a question. Before, the window closed past the transform and a save wrote the
+// layer as it stood before the transform, which was then lost.
+TEST(WindowTransform, ClosingAsksWhetherToApplyTheRunningTransform) {
+  struct Case {
+    const char* name;
+    bool modified;
+    int transformAnswer, saveAnswer;
+    bool closes, applied;
+  };
+  const Case cases[] = {
+      {"cancel", true, QMessageBox::Cancel, QMessageBox::No, false, false},
+      {"discard", true, QMessageBox::No, QMessageBox::No, true, false},
+      {"apply and save", true, QMessageBox::Yes, QMessageBox::Yes, true, true},
+      {"unmodified", false, QMessageBox::Cancel, QMessageBox::Cancel, true, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Win t;
+    TPaper& p = *t.w->Paper();
+    t.w->ChangeZoom(72000, false);  // 200 %
+    Input in{*t.w};
+    ASSERT_TRUE(p.eventFillRect(p.FlowImage(), 0, TPointF{20, 20}, TPointF{80, 70}, true, true));
+    t.w->setModified(c.modified);
+    const uint64_t before = zvtest::hashDoc(p);
+    ASSERT_TRUE(t.w->transformLayer(tmFreeTransform));
+    in.drag(in.at(35, 52), in.at(55, 62));
+    int askedTransform = 0, askedSave = 0;
+    t.w->askApplyTransform = [&] {
+      ++askedTransform;
+      return c.transformAnswer;
+    };
+    t.w->askSaveChanges = [&](const QString&) {
+      ++askedSave;
+      EXPECT_EQ(p.FreeTransformer(), nullptr) << "the transform is ended before the save question";
+      return c.saveAnswer;
+    };
+    uint64_t saved = 0;
+    t.w->saveDocument = [&](TDrawWindow&) {
+      saved = zvtest::hashDoc(p);
+      return TDrawWindow::eSaveResult::saved;
+    };
+    EXPECT_EQ(t.w->FormCloseQuery(), c.closes);
+    EXPECT_EQ(askedTransform, c.modified ? 1 : 0);
+    if (!c.closes) {
+      EXPECT_NE(p.FreeTransformer(), nullptr) << "Cancel keeps the transform running";
+      EXPECT_EQ(askedSave, 0);
+      EXPECT_TRUE(t.w->transformEnd(false) || p.FreeTransformer() == nullptr);
+      continue;
+    }
+    EXPECT_EQ(p.FreeTransformer(), nullptr);
+    EXPECT_EQ(zvtest::hashDoc(p) != before, c.applied);
+    if (c.saveAnswer == QMessageBox::Yes) {
+      EXPECT_EQ(saved, zvtest::hashDoc(p)) << "the save holds the transform";
+    }
   }
 }
 

@@ -17,6 +17,7 @@ ROOT = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "src
 OPTIONAL = {
     # observers and seams the tests fill in; the program's behaviour is the default
     "askSaveChanges": "the window asks with its own message box when unset",
+    "askApplyTransform": "the window asks with its own question box when unset",
     "onBeep": "a test's ear for the refusal beep",
     "onBoundsChanged": "a test's ear for the window's size",
     "onStrokeSample": "a test's ear for the stroke's samples",

@@ -282,8 +282,8 @@ int saveDocumentWindow(TDrawWindow& w, IFileDialog& dialog,
   const bool overDamaged = w.isDamagedOriginal(path);
   // The modified flag is cleared only when the writer said it wrote everything.
   errno = 0;
-  const TStatus st = hasExtension(path, {".psd"})
-                         ? savePSD(path, *w.Paper(), 1, AppProfile().psdSaveVer)
+  const bool psd = hasExtension(path, {".psd"});
+  const TStatus st = psd ? savePSD(path, *w.Paper(), 1, AppProfile().psdSaveVer)
                          : SaveDocumentFileStatus(path, *w.Paper(), defaultSaveFlags(*w.Paper(), true));
   if (st != ST_OK) {
     // A full disk says so; the bare status only where the system gave no reason.
@@ -296,7 +296,9 @@ int saveDocumentWindow(TDrawWindow& w, IFileDialog& dialog,
     w.setDocumentName(path);
   }
   if (overDamaged) w.damagedOriginal.clear();
-  w.setModified(false);
+  // The PSD holds no recording: a paper still recording keeps its changes marked, so that
+  // closing it asks again instead of dropping the recording unasked.
+  w.setModified(psd && w.isEventRecording());
   // Every save of a document puts it first among the recent files, whichever command made it.
   if (w.onFileSaved) w.onFileSaved(path);
   return int(R::saved);

@@ -26,6 +26,7 @@
 #include "docwindow/PointerHistory.h"
 #include "docwindow/WindowPlayback.h"
 #include "events/evntRecorder.h"
+#include "ui/MessageBox.h"
 #include "ui/PopBase.h"
 
 namespace zv {
@@ -278,6 +279,26 @@ bool TDrawWindow::FormCloseQuery() {
     return true;
   }
   WaitStrokeEnd();
+  // A text being typed is kept: the edit ends as finished, which records it and marks the
+  // document, before anything is asked.
+  if (FTextEdit) endTextEdit(true);
+  if (FPaper->FreeTransformer()) {
+    // A transform of an unmodified document goes unasked; on a modified one the painter
+    // decides first, so that a save below writes what was chosen.
+    int answer = QMessageBox::No;
+    if (FPaper->Modified()) {
+      if (askApplyTransform) {
+        answer = askApplyTransform();
+      } else {
+        const int r = ConfirmBox(trStd("Apply the free transform?"), mbYes | mbNo | mbCancel, mbCancel);
+        answer = r == mrYes ? QMessageBox::Yes : r == mrNo ? QMessageBox::No : QMessageBox::Cancel;
+      }
+    }
+    if (answer == QMessageBox::Cancel) return false;
+    transformEnd(answer == QMessageBox::Yes);
+    // A frame the apply refused (a concave one) stays on screen with its warning.
+    if (FPaper->FreeTransformer()) return false;
+  }
   if (FPaper->Modified()) {
     const QString text =
         tr("Save the changes to %1?").arg(baseCaption(windowTitle()));

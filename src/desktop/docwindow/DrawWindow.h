@@ -139,6 +139,10 @@ class TDrawWindow : public QWidget, public IPaperHost, public IMergeThreadHost, 
   bool mayWriteOver(const std::string& path);
   // The close question; the answer is QMessageBox::Yes, No or Cancel.
   std::function<int(const QString&)> askSaveChanges;
+  // Whether a close applies the running free transform of a modified document; the answer
+  // is QMessageBox::Yes (apply), No (discard) or Cancel (keep the window). The default asks
+  // with a box.
+  std::function<int()> askApplyTransform;
   // Saving the document: the writer that the file issues supply.
   enum class eSaveResult { noName, failed, saved };
   std::function<eSaveResult(TDrawWindow&)> saveDocument;

@@ -9,6 +9,7 @@
 #include <QInputMethodEvent>
 #include <QInputMethodQueryEvent>
 #include <QKeyEvent>
+#include <QMessageBox>
 #include <QMouseEvent>
 #include <QTextCharFormat>
 #include <QToolButton>
@@ -169,6 +170,34 @@ TEST(DrawWindowText, TypedTextIsOneCommandThatUndoesAndReplaysToTheSameBytes) {
   ASSERT_TRUE(t.w->Redo(ut));
   EXPECT_EQ(hashWithText(p), live);
   replay(p, [&](TPaper& out) { EXPECT_EQ(hashWithText(out), live); });
+}
+
+// A close while a new text is typed ends the edit as complete first: the text becomes
+// its recorded layer and the document asks to be saved. Before, nothing of the typing
+// had marked the document, so the window closed without a question and the text was lost.
+TEST(DrawWindowText, ClosingWhileTypingKeepsTheTextAndAsksToSave) {
+  Win t;
+  TPaper& p = t.paper();
+  t.w->setModified(false);
+  const int32_t layers = p.getLayerCount();
+  const uint32_t e0 = t.events();
+  t.click({60, 80});
+  ASSERT_NE(t.ed(), nullptr);
+  t.type("Hi");
+  int asked = 0;
+  t.w->askSaveChanges = [&](const QString&) {
+    ++asked;
+    return int(QMessageBox::Cancel);
+  };
+  EXPECT_FALSE(t.w->FormCloseQuery());
+  EXPECT_EQ(asked, 1);
+  EXPECT_EQ(t.ed(), nullptr);
+  EXPECT_TRUE(p.Modified());
+  EXPECT_EQ(t.events(), e0 + 1);
+  ASSERT_EQ(p.getLayerCount(), layers + 1);
+  const CLayerData& ld = *p.getLayerData(p.ActiveLayer());
+  ASSERT_TRUE(ld.isTextLayer());
+  EXPECT_EQ(ld.FTextList->TFontList::getText(), u"Hi");
 }
 
 TEST(DrawWindowText, EditingAnExistingTextRecordsTheTextItHad) {
