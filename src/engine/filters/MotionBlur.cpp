@@ -121,8 +121,9 @@ bool pairAlongRowOpaque(const sBGRA* row, int32_t W, int32_t x, int32_t dx, sBGR
 
 // A pass at one offset for every pixel of rect: inside the picture by the offsets' reach,
 // the rows of fixed taps; at the edges, where the sampler clamps, the sampler.
+// Every pixel the pass reads is opaque where `opaque` says so.
 void passAtOffset(const SPassRows& io, const SMotionPass& mp, const sRect& rect, bool keepAlpha, int32_t dx,
-                  int32_t dy) {
+                  int32_t dy, bool opaque = false) {
   struct Slow {
     const SPassRows* io;
     int32_t y, dx, dy;
@@ -168,7 +169,7 @@ void passAtOffset(const SPassRows& io, const SMotionPass& mp, const sRect& rect,
       continue;
     }
     for (int32_t x = rect.x0; x < xa; ++x) edge(x);
-    motionRow(SMotionRow{&mp, io.src, io.dst[y - io.base], keepAlpha, slowPixel, &slow}, y - io.base, xa, xb);
+    motionRow(SMotionRow{&mp, io.src, io.dst[y - io.base], keepAlpha, slowPixel, &slow, opaque}, y - io.base, xa, xb);
     for (int32_t x = xb; x < rect.x1; ++x) edge(x);
   }
 }
@@ -261,6 +262,11 @@ bool motionRowBand(sFlt4Params* p, const std::vector<SMotionStep>& steps, const 
       }
       // Where the last pass is the third or later, the band starts as X(K-3).
       const sBGRA* src = p->flowTC->pixel(0, y);
+      // A pass over an opaque row reads only opaque pixels where the passes before it
+      // put alpha 255 (the sampler's over opaque pixels at 0 and 180 degrees, or the
+      // row's own under the lock): the pixels a pass leaves are the row's or an earlier
+      // pass's.
+      bool opaque = motionRowOpaque(src, W);
       for (int32_t k = 0; k < K; ++k) {
         const SMotionStep& st = steps[size_t(k)];
         sBGRA* dst = k % 2 ? a.data() : b.data();
@@ -276,7 +282,9 @@ bool motionRowBand(sFlt4Params* p, const std::vector<SMotionStep>& steps, const 
           dst = last;
         }
         if (st.any && y >= st.r.y0 && y < st.r.y1)
-          passAtOffset(SPassRows{&src, &dst, 0, W, 1}, st.pass, sRect{st.r.x0, 0, st.r.x1, 1}, p->layerPrt, st.dx, 0);
+          passAtOffset(SPassRows{&src, &dst, 0, W, 1}, st.pass, sRect{st.r.x0, 0, st.r.x1, 1}, p->layerPrt, st.dx, 0,
+                       opaque);
+        opaque = opaque && (p->layerPrt || st.pass.alpha == 255);
         src = dst;
       }
     }
