@@ -317,8 +317,11 @@ bool motionRowBand(sFlt4Params* p, const std::vector<SMotionStep>& steps, const 
       // A pass over an opaque row reads only opaque pixels where the passes before it
       // put alpha 255 (the sampler's over opaque pixels at 0 and 180 degrees, or the
       // row's own under the lock): the pixels a pass leaves are the row's or an earlier
-      // pass's.
-      bool opaque = motionRowOpaque(src, W);
+      // pass's. The row is tested when a pass first gains from it: the means of two
+      // whole pixels gain little, and after them the row is in the cache.
+      const sBGRA* const flowRow = src;
+      int32_t flowOpaque = -1;  // not yet tested
+      bool alphaWhole = true;
       for (int32_t k = 0; k < K; ++k) {
         const SMotionStep& st = steps[size_t(k)];
         sBGRA* dst = k % 2 ? a.data() : b.data();
@@ -333,10 +336,14 @@ bool motionRowBand(sFlt4Params* p, const std::vector<SMotionStep>& steps, const 
           }
           dst = last;
         }
-        if (st.any && y >= st.r.y0 && y < st.r.y1)
-          passAtOffset(SPassRows{&src, &dst, 0, W, 1}, st.pass, sRect{st.r.x0, 0, st.r.x1, 1}, p->layerPrt, st.dx, 0,
-                       opaque, ends[size_t(k)].data());
-        opaque = opaque && (p->layerPrt || st.pass.alpha == 255);
+        if (st.any && y >= st.r.y0 && y < st.r.y1) {
+          const SMotionPass& mp = st.pass;
+          if (flowOpaque < 0 && alphaWhole && !(mp.n == 2 && mp.shift >= 0 && mp.w[0] == 1 && mp.w[1] == 1))
+            flowOpaque = motionRowOpaque(flowRow, W);
+          passAtOffset(SPassRows{&src, &dst, 0, W, 1}, mp, sRect{st.r.x0, 0, st.r.x1, 1}, p->layerPrt, st.dx, 0,
+                       flowOpaque == 1 && alphaWhole, ends[size_t(k)].data());
+        }
+        alphaWhole = alphaWhole && (p->layerPrt || st.pass.alpha == 255);
         src = dst;
       }
     }
