@@ -317,8 +317,9 @@ bool motionRowBand(sFlt4Params* p, const std::vector<SMotionStep>& steps, const 
       // A pass over an opaque row reads only opaque pixels where the passes before it
       // put alpha 255 (the sampler's over opaque pixels at 0 and 180 degrees, or the
       // row's own under the lock): the pixels a pass leaves are the row's or an earlier
-      // pass's. The row is tested when a pass first gains from it: the means of two
-      // whole pixels gain little, and after them the row is in the cache.
+      // pass's. The row is tested when a pass first gains from it, a 16-bit one (the
+      // means of two whole pixels and the three-tap pass gain little); after the passes
+      // before it the row is in the cache.
       const sBGRA* const flowRow = src;
       int32_t flowOpaque = -1;  // not yet tested
       bool alphaWhole = true;
@@ -338,7 +339,7 @@ bool motionRowBand(sFlt4Params* p, const std::vector<SMotionStep>& steps, const 
         }
         if (st.any && y >= st.r.y0 && y < st.r.y1) {
           const SMotionPass& mp = st.pass;
-          if (flowOpaque < 0 && alphaWhole && !(mp.n == 2 && mp.shift >= 0 && mp.w[0] == 1 && mp.w[1] == 1))
+          if (flowOpaque < 0 && alphaWhole && mp.narrow && mp.shift < 0 && mp.light < 0)
             flowOpaque = motionRowOpaque(flowRow, W);
           passAtOffset(SPassRows{&src, &dst, 0, W, 1}, mp, sRect{st.r.x0, 0, st.r.x1, 1}, p->layerPrt, st.dx, 0,
                        flowOpaque == 1 && alphaWhole, ends[size_t(k)].data());
