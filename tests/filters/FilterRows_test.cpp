@@ -941,6 +941,56 @@ bool motionReference(sFlt4Params* p, int32_t d, int32_t angle) {
   return true;
 }
 
+// Sets the taps of each column 0..kW-1 of a pass that reaches down the rows (its taps in
+// rows[kM + dy], columns kM + x + dx), so that the sums' low bits land on 0 (where the
+// error term decides), 1, the top and random values; where they land on 0 in the first
+// columns, the 16-bit form's shortfall sum V lands on its limit (edges[0]) or one past it
+// (edges[1]).
+void craftColumns(const SMotionPass& pass, std::vector<std::vector<sBGRA>>& rows, int32_t kW, int32_t kM,
+                  std::mt19937& rng, int32_t* edges) {
+  const int32_t j = pass.fineShift, mask = (1 << j) - 1;
+  // The tap with an odd weight settles the sum's low bits: its byte is the one
+  // that brings them to the target, where that byte exists.
+  int32_t odd = 0;
+  while (odd < pass.n && pass.fine[odd] % 2 == 0) ++odd;
+  ASSERT_LT(odd, pass.n);
+  int32_t inverse = 1;  // of fine[odd] modulo 2^j, by Newton's steps
+  for (int32_t k = 0; k < 5; ++k)
+    inverse = int32_t(uint32_t(inverse) * (2u - uint32_t(pass.fine[odd]) * uint32_t(inverse)));
+  const int32_t targets[] = {0, 1, 0, mask, 0, -1};
+  for (int32_t x = 0; x < kW; ++x)
+    for (int32_t ch = 0; ch < 3; ++ch) {
+      const int32_t target = targets[size_t(x + ch) % std::size(targets)];
+      // Where the sum lands on a whole quotient, the 16-bit form's shortfall sum V
+      // decides against a limit from the quotient; every other such column puts V
+      // on the limit or one past it.
+      const int32_t edge = target == 0 && pass.narrow && x < 72 ? (x / 6) % 3 : 2;
+      uint8_t c[8];
+      for (int32_t tries = 0;; ++tries) {
+        int32_t sum = 1 << (j - 1);
+        for (int32_t k = 0; k < pass.n; ++k)
+          c[k] = uint8_t(rng()), sum += k == odd ? 0 : pass.fine[k] * c[k];
+        if (target < 0 || tries > 20000) break;
+        const uint32_t need = uint32_t(target - sum) * uint32_t(inverse) & uint32_t(mask);
+        if (need >= 256) continue;
+        c[odd] = uint8_t(need);
+        if (edge == 2 || tries > 15000) break;
+        int32_t f = 0, v = 0;
+        for (int32_t k = 0; k < pass.n; ++k) f += (pass.fHigh[k] * 64 + pass.fLow[k]) * c[k], v += pass.shortBy[k] * c[k];
+        const int32_t m = (f + 4096) >> 13;
+        if (v - (pass.shortAll * m - (pass.shortAll + 1) / 2) == edge) {
+          ++edges[edge];
+          break;
+        }
+      }
+      for (int32_t k = 0; k < pass.n; ++k) {
+        sBGRA& px = rows[size_t(kM + pass.dy[k])][size_t(kM + x + pass.dx[k])];
+        (ch == 0 ? px.B : ch == 1 ? px.G : px.R) = c[k];
+        px.A = 255;
+      }
+    }
+}
+
 }  // namespace
 
 TEST(FilterRows, MotionBlurMatchesTheSampledForm) {
@@ -1080,53 +1130,11 @@ TEST(FilterRows, MotionFineRowsMatchTheScalarRows) {
         ASSERT_GT(pass.fineShift, 0) << "angle " << angle << " length " << d << " offset " << h;
         EXPECT_TRUE(pass.narrow) << "angle " << angle << " length " << d << " offset " << h;
         ++fine;
-        const int32_t j = pass.fineShift, mask = (1 << j) - 1;
         const bool down = pass.dy[0] != 0 || pass.dy[1] != 0;
         std::vector<std::vector<sBGRA>> rows(2 * size_t(kM) + 1, std::vector<sBGRA>(kW + 2 * size_t(kM)));
         for (auto& row : rows)
           for (sBGRA& c : row) c = sBGRA::fromU32(uint32_t(rng()) | (rng() % 61 ? 0xFF000000u : 0u));
-        if (down) {
-          // The tap with an odd weight settles the sum's low bits: its byte is the one
-          // that brings them to the target, where that byte exists.
-          int32_t odd = 0;
-          while (odd < pass.n && pass.fine[odd] % 2 == 0) ++odd;
-          ASSERT_LT(odd, pass.n);
-          int32_t inverse = 1;  // of fine[odd] modulo 2^j, by Newton's steps
-          for (int32_t k = 0; k < 5; ++k)
-            inverse = int32_t(uint32_t(inverse) * (2u - uint32_t(pass.fine[odd]) * uint32_t(inverse)));
-          const int32_t targets[] = {0, 1, 0, mask, 0, -1};
-          for (int32_t x = 0; x < kW; ++x)
-            for (int32_t ch = 0; ch < 3; ++ch) {
-              const int32_t target = targets[size_t(x + ch) % std::size(targets)];
-              // Where the sum lands on a whole quotient, the 16-bit form's shortfall sum V
-              // decides against a limit from the quotient; every other such column puts V
-              // on the limit or one past it.
-              const int32_t edge = target == 0 && pass.narrow && x < 72 ? (x / 6) % 3 : 2;
-              uint8_t c[8];
-              for (int32_t tries = 0;; ++tries) {
-                int32_t sum = 1 << (j - 1);
-                for (int32_t k = 0; k < pass.n; ++k)
-                  c[k] = uint8_t(rng()), sum += k == odd ? 0 : pass.fine[k] * c[k];
-                if (target < 0 || tries > 20000) break;
-                const uint32_t need = uint32_t(target - sum) * uint32_t(inverse) & uint32_t(mask);
-                if (need >= 256) continue;
-                c[odd] = uint8_t(need);
-                if (edge == 2 || tries > 15000) break;
-                int32_t f = 0, v = 0;
-                for (int32_t k = 0; k < pass.n; ++k) f += (pass.fHigh[k] * 64 + pass.fLow[k]) * c[k], v += pass.shortBy[k] * c[k];
-                const int32_t m = (f + 4096) >> 13;
-                if (v - (pass.shortAll * m - (pass.shortAll + 1) / 2) == edge) {
-                  ++edges[edge];
-                  break;
-                }
-              }
-              for (int32_t k = 0; k < pass.n; ++k) {
-                sBGRA& px = rows[size_t(kM + pass.dy[k])][size_t(kM + x + pass.dx[k])];
-                (ch == 0 ? px.B : ch == 1 ? px.G : px.R) = c[k];
-                px.A = 255;
-              }
-            }
-        }
+        if (down) craftColumns(pass, rows, kW, kM, rng, edges);
         std::vector<const sBGRA*> at(rows.size());
         for (size_t i = 0; i < rows.size(); ++i) at[i] = rows[i].data() + kM;
         struct Slow {
@@ -1162,6 +1170,116 @@ TEST(FilterRows, MotionFineRowsMatchTheScalarRows) {
   EXPECT_GT(fine, 0);
   EXPECT_GT(edges[0], 0);
   EXPECT_GT(edges[1], 0);
+}
+
+TEST(FilterRows, MotionRowOpaqueSeesEveryTranslucentPixel) {
+  // Rows of every length to past two 512-bit steps, with one pixel of alpha 254 at each
+  // place in turn (a packed step or the tail), at every vector level.
+  std::vector<std::pair<const char*, bool (*)(const sBGRA*, int32_t)>> levels{{"dispatched", motionRowOpaque}};
+  if (cpuHasAVX2()) levels.push_back({"AVX2", motionRowOpaqueAVX2});
+  if (cpuHasAVX512()) levels.push_back({"AVX-512", motionRowOpaqueAVX512});
+  for (int32_t n = 0; n <= 40; ++n) {
+    std::vector<sBGRA> row(size_t(n) + 1, sBGRA{9, 8, 7, 255});
+    row[size_t(n)].A = 0;  // past the row: never read
+    for (const auto& [name, opaque] : levels) {
+      EXPECT_TRUE(opaque(row.data(), n)) << name << " length " << n;
+      for (int32_t x = 0; x < n; ++x) {
+        row[size_t(x)].A = 254;
+        EXPECT_FALSE(opaque(row.data(), n)) << name << " length " << n << " at " << x;
+        row[size_t(x)].A = 255;
+      }
+    }
+  }
+}
+
+TEST(FilterRows, MotionOpaqueRowsMatchTheScalarRows) {
+  // Over rows the caller knows to be opaque, the packed rows test no alpha and put their
+  // sums as they come out. Every pass whose taps stay on the row, of every length 2..100
+  // at angles at and near 0, along a row of noise, ramps and flat runs; and each distinct
+  // pass at 0 turned down the picture (the same weights, each tap a row of its own) with
+  // columns whose sums land on whole quotients and whose shortfall sums land on the limit
+  // and one past it. Against the scalar row, which tests every alpha.
+  if (!cpuHasAVX2()) GTEST_SKIP() << "no AVX2 here";
+  constexpr int32_t kW = 301, kM = 60;  // a tail past every packed step; taps reach 51
+  std::mt19937 rng(4581);
+  struct Slow {
+    int32_t calls = 0;
+  };
+  const MotionSlowPixel slow = [](void* ctx, int32_t) { ++static_cast<Slow*>(ctx)->calls; };
+  const auto check = [&](const SMotionPass& pass, const std::vector<const sBGRA*>& at, int32_t y, const char* how) {
+    for (const bool keepAlpha : {false, true}) {
+      std::vector<sBGRA> scalar(kW);
+      Slow ss;
+      motionRowScalar(SMotionRow{&pass, at.data(), scalar.data(), keepAlpha, slow, &ss}, y, 0, kW);
+      ASSERT_EQ(ss.calls, 0);
+      for (const auto& [name, row] : motionVectorRows()) {
+        std::vector<sBGRA> vector(kW);
+        Slow sv;
+        row(SMotionRow{&pass, at.data(), vector.data(), keepAlpha, slow, &sv, true}, y, 0, kW);
+        ASSERT_EQ(sv.calls, 0) << name;
+        for (int32_t x = 0; x < kW; ++x)
+          ASSERT_EQ(vector[size_t(x)].u32(), scalar[size_t(x)].u32())
+              << name << " " << how << " offset " << pass.dx[0] << "," << pass.dy[0] << " x " << x << " keep alpha "
+              << keepAlpha;
+      }
+    }
+  };
+  // One row: noise, then ramps of several slopes, then runs of one colour.
+  std::vector<sBGRA> along(kW + 2 * size_t(kM));
+  for (size_t x = 0; x < along.size(); ++x) {
+    const uint32_t n = uint32_t(rng());
+    const uint8_t ramp = uint8_t(x * (1 + x / 90) / 3), run = uint8_t(n % 7 ? 0x5A : 0xA5);
+    along[x] = x < 150 ? sBGRA{uint8_t(n), uint8_t(n >> 8), uint8_t(n >> 16), 255}
+               : x < 280 ? sBGRA{ramp, uint8_t(255 - ramp), uint8_t(ramp / 2), 255}
+                         : sBGRA{run, uint8_t(run + 1), run, 255};
+  }
+  const std::vector<const sBGRA*> alongAt{along.data() + kM};
+  int32_t narrow = 0, lowPairs[5] = {}, edges[2] = {}, whole[2] = {};
+  std::vector<int32_t> turned;  // the offsets at 0 already turned down
+  for (const int32_t angle : {0, 180, 1, -1, 2, 178})
+    for (int32_t d = 2; d <= 100; ++d) {
+      const float th = float(-double(angle) * std::numbers::pi / 180.0);
+      for (float h = float(d) / 2.0f; h >= 0.5f; h /= 2.0f) {
+        const SMotionPass pass = motionPass(floatToFix(h * std::cos(th)), floatToFix(h * std::sin(th)));
+        if (std::any_of(pass.dy, pass.dy + pass.n, [](int32_t v) { return v != 0; })) continue;
+        check(pass, alongAt, 0, "along");
+        if (!pass.narrow || pass.shift >= 0 || pass.light >= 0) continue;
+        ++narrow;
+        ++lowPairs[(std::count_if(pass.fLow, pass.fLow + pass.n, [](int8_t v) { return v != 0; }) + 1) / 2];
+        if (angle != 0 || std::find(turned.begin(), turned.end(), pass.dx[0]) != turned.end()) continue;
+        turned.push_back(pass.dx[0]);
+        SMotionPass down = pass;
+        std::swap(down.dx, down.dy);
+        std::swap(down.reachX0, down.reachY0), std::swap(down.reachX1, down.reachY1);
+        std::vector<std::vector<sBGRA>> rows(2 * size_t(kM) + 1, std::vector<sBGRA>(kW + 2 * size_t(kM)));
+        for (auto& row : rows)
+          for (sBGRA& c : row) c = sBGRA::fromU32(uint32_t(rng()) | 0xFF000000u);
+        craftColumns(down, rows, kW, kM, rng, edges);
+        std::vector<const sBGRA*> at(rows.size());
+        for (size_t i = 0; i < rows.size(); ++i) at[i] = rows[i].data() + kM;
+        // The columns whose sums land on a whole quotient, by whether the shortfall takes
+        // one off.
+        for (int32_t x = 0; x < kW; ++x)
+          for (int32_t ch = 0; ch < 3; ++ch) {
+            int32_t f = 4096, v = 0;
+            for (int32_t k = 0; k < down.n; ++k) {
+              const sBGRA px = at[size_t(kM + down.dy[k])][x + down.dx[k]];
+              const int32_t c = ch == 0 ? px.B : ch == 1 ? px.G : px.R;
+              f += (down.fHigh[k] * 64 + down.fLow[k]) * c, v += down.shortBy[k] * c;
+            }
+            if (f % 8192 == 0) ++whole[v > down.shortAll * (f >> 13) - (down.shortAll + 1) / 2];
+          }
+        check(down, at, kM, "down");
+      }
+    }
+  // The 16-bit passes came with one and two pairs of low weights, and the crafted columns
+  // reached the shortfall's limit and both sides of it.
+  EXPECT_GT(narrow, 0);
+  EXPECT_GT(lowPairs[1], 0);
+  EXPECT_GT(lowPairs[2], 0);
+  EXPECT_GT(edges[0], 0);
+  EXPECT_GT(whole[0], 0);
+  EXPECT_GT(whole[1], 0);
 }
 
 namespace {

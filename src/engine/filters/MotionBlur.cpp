@@ -89,40 +89,75 @@ void pairPixelOfRows(const SPassRows& io, int32_t x, int32_t y, int64_t ox, int6
   io.dst[y - io.base][x] = c;
 }
 
-// The sampler's mean of the points x + dx and x - dx of a one-row picture, where every
-// pixel it weighs is opaque: its own sums and quotients worked here, without its calls for
-// every tap. False where a pixel of weight is not opaque (the sampler then takes it).
-bool pairAlongRowOpaque(const sBGRA* row, int32_t W, int32_t x, int32_t dx, sBGRA& out) {
+// The taps of the sampler's mean of the points x + dx and x - dx of a one-row picture of W
+// pixels: the pixels it weighs with their colour shares, the shares' total m and the alpha
+// weights' total. The same on every row, so the row ends of a pass along opaque rows take
+// them once for a band.
+struct SRowTaps {
+  int32_t n = 0;
+  int32_t ix[4] = {};
+  uint32_t q[4] = {};
+  uint32_t m = 0, alpha = 0;
+};
+
+SRowTaps rowTaps(int32_t W, int32_t x, int32_t dx) {
+  SRowTaps t;
   const int64_t X = int64_t(x) << 16;
-  uint32_t b = 0, g = 0, r = 0, m = 0, a = 0;
   for (const int64_t at : {X + dx, X - dx}) {
     const uint32_t px = uint32_t(clampFix(at, W));
     const int32_t ix = int32_t(px >> 16);
     const uint32_t fx = frac12(px);
-    const uint32_t t[2] = {((4096 - fx) * 4096) >> 1, (fx * 4096) >> 1};
-    const sBGRA c[2] = {row[ix], row[std::min(ix + 1, W - 1)]};
+    const uint32_t w[2] = {((4096 - fx) * 4096) >> 1, (fx * 4096) >> 1};
     for (int32_t k = 0; k < 2; ++k) {
-      if (t[k] == 0) continue;  // no weight: the sampler adds nothing for any pixel
-      if (c[k].A != 255) return false;
-      const uint32_t e = t[k] * 255u;
+      if (w[k] == 0) continue;  // no weight: the sampler adds nothing for any pixel
+      const uint32_t e = w[k] * 255u;
       uint32_t q = (e >> 8) + (e >> 16) + (e >> 24);
       q += q >> 23;
-      a += e, m += q;
-      b += q * c[k].B, g += q * c[k].G, r += q * c[k].R;
+      t.ix[t.n] = std::min(ix + k, W - 1), t.q[t.n] = q, ++t.n;
+      t.alpha += e, t.m += q;
     }
   }
-  // The weights total 2^24 and every pixel weighed is opaque, so m > 0 and each sum plus
-  // half of m stays below 2^32: the sampler's 64-bit quotients in 32 bits.
-  const uint32_t half = m / 2;
-  const auto ch = [&](uint32_t v) { return uint8_t(std::min<uint32_t>((v + half) / m, 255)); };
-  out = sBGRA{ch(b), ch(g), ch(r), uint8_t((uint64_t(a) + (1u << 23)) >> 24)};
+  return t;
+}
+
+// The sampler's mean over the taps where every pixel they weigh is opaque: its own sums
+// and quotients. The weights total 2^24, so m > 0 and each sum plus half of m stays below
+// 2^32: the sampler's 64-bit quotients in 32 bits.
+sBGRA rowTapsMean(const SRowTaps& t, const sBGRA* row) {
+  uint32_t b = 0, g = 0, r = 0;
+  for (int32_t k = 0; k < t.n; ++k) {
+    const sBGRA c = row[t.ix[k]];
+    b += t.q[k] * c.B, g += t.q[k] * c.G, r += t.q[k] * c.R;
+  }
+  const uint32_t half = t.m / 2;
+  const auto ch = [&](uint32_t v) { return uint8_t(std::min<uint32_t>((v + half) / t.m, 255)); };
+  return sBGRA{ch(b), ch(g), ch(r), uint8_t((uint64_t(t.alpha) + (1u << 23)) >> 24)};
+}
+
+// The sampler's mean of the points x + dx and x - dx of a one-row picture, where every
+// pixel it weighs is opaque, without its calls for every tap. False where a pixel of
+// weight is not opaque (the sampler then takes it).
+bool pairAlongRowOpaque(const sBGRA* row, int32_t W, int32_t x, int32_t dx, sBGRA& out) {
+  const SRowTaps t = rowTaps(W, x, dx);
+  for (int32_t k = 0; k < t.n; ++k)
+    if (row[t.ix[k]].A != 255) return false;
+  out = rowTapsMean(t, row);
   return true;
+}
+
+// The targets of a pass over x0..x1-1 of rows W wide that the rows of fixed taps take,
+// xa..xb-1; the others, at the ends, reach past the row and go to the sampler.
+void rowEnds(const SMotionPass& mp, int32_t W, int32_t x0, int32_t x1, int32_t& xa, int32_t& xb) {
+  xa = std::clamp(-mp.reachX0, x0, x1);
+  xb = std::clamp(W - mp.reachX1, xa, x1);
 }
 
 // A pass at one offset for every pixel of rect: inside the picture by the offsets' reach,
 // the rows of fixed taps; at the edges, where the sampler clamps, the sampler.
+// Every pixel the pass reads is opaque where `opaque` says so; a pass along one row may
+// then take the taps of its row ends from `ends` (rowTaps of x0..xa-1, then of xb..x1-1).
 void passAtOffset(const SPassRows& io, const SMotionPass& mp, const sRect& rect, bool keepAlpha, int32_t dx,
-                  int32_t dy) {
+                  int32_t dy, bool opaque = false, const SRowTaps* ends = nullptr) {
   struct Slow {
     const SPassRows* io;
     int32_t y, dx, dy;
@@ -140,6 +175,8 @@ void passAtOffset(const SPassRows& io, const SMotionPass& mp, const sRect& rect,
   // A pass along the rows over a picture of one row (the row at a time at 0 and 180
   // degrees): the sampler's points stay on that row.
   const bool alongOneRow = dy == 0 && io.H == 1 && io.base == 0;
+  int32_t xa, xb;
+  rowEnds(mp, io.W, rect.x0, rect.x1, xa, xb);
   const auto edge = [&](int32_t x) {
     if (wholePair) {
       const sBGRA* s = io.src[slow.y - io.base];
@@ -151,6 +188,12 @@ void passAtOffset(const SPassRows& io, const SMotionPass& mp, const sRect& rect,
       }
     }
     sBGRA c;
+    if (alongOneRow && opaque && ends) {
+      c = rowTapsMean(ends[x < xa ? x - rect.x0 : xa - rect.x0 + x - xb], io.src[0]);
+      if (keepAlpha) c.A = io.src[0][x].A;
+      io.dst[0][x] = c;
+      return;
+    }
     if (alongOneRow && pairAlongRowOpaque(io.src[0], io.W, x, dx, c)) {
       // Under the lock every pass keeps alpha, so the source's alpha is the target's.
       if (keepAlpha) c.A = io.src[0][x].A;
@@ -159,8 +202,6 @@ void passAtOffset(const SPassRows& io, const SMotionPass& mp, const sRect& rect,
     }
     slowPixel(&slow, x);
   };
-  const int32_t xa = std::clamp(-mp.reachX0, rect.x0, rect.x1);
-  const int32_t xb = std::clamp(io.W - mp.reachX1, xa, rect.x1);
   for (int32_t y = rect.y0; y < rect.y1; ++y) {
     slow.y = y;
     if (y + mp.reachY0 < 0 || y + mp.reachY1 >= io.H || xa >= xb) {
@@ -168,7 +209,7 @@ void passAtOffset(const SPassRows& io, const SMotionPass& mp, const sRect& rect,
       continue;
     }
     for (int32_t x = rect.x0; x < xa; ++x) edge(x);
-    motionRow(SMotionRow{&mp, io.src, io.dst[y - io.base], keepAlpha, slowPixel, &slow}, y - io.base, xa, xb);
+    motionRow(SMotionRow{&mp, io.src, io.dst[y - io.base], keepAlpha, slowPixel, &slow, opaque}, y - io.base, xa, xb);
     for (int32_t x = xb; x < rect.x1; ++x) edge(x);
   }
 }
@@ -237,6 +278,18 @@ bool motionRowBand(sFlt4Params* p, const std::vector<SMotionStep>& steps, const 
   const size_t w = static_cast<size_t>(W);
   std::vector<sBGRA> a(w), b(w), band(w * static_cast<size_t>(unit));
   std::vector<const sBGRA*> bandRows(static_cast<size_t>(unit));
+  // Each step's row ends, for the opaque rows.
+  std::vector<std::vector<SRowTaps>> ends(static_cast<size_t>(K));
+  for (int32_t k = 0; k < K; ++k) {
+    const SMotionStep& st = steps[size_t(k)];
+    if (!st.any) continue;
+    int32_t xa, xb;
+    rowEnds(st.pass, W, st.r.x0, st.r.x1, xa, xb);
+    std::vector<SRowTaps>& e = ends[size_t(k)];
+    e.reserve(size_t(xa - st.r.x0 + st.r.x1 - xb));
+    for (int32_t x = st.r.x0; x < xa; ++x) e.push_back(rowTaps(W, x, st.dx));
+    for (int32_t x = xb; x < st.r.x1; ++x) e.push_back(rowTaps(W, x, st.dx));
+  }
   for (int32_t by = out.y0; by < out.y1;) {
     const int32_t by1 = std::min(out.y1, by >= 0 ? (by / unit + 1) * unit : by + 1);
     for (int32_t y = by; y < by1; ++y) {
@@ -261,6 +314,15 @@ bool motionRowBand(sFlt4Params* p, const std::vector<SMotionStep>& steps, const 
       }
       // Where the last pass is the third or later, the band starts as X(K-3).
       const sBGRA* src = p->flowTC->pixel(0, y);
+      // A pass over an opaque row reads only opaque pixels where the passes before it
+      // put alpha 255 (the sampler's over opaque pixels at 0 and 180 degrees, or the
+      // row's own under the lock): the pixels a pass leaves are the row's or an earlier
+      // pass's. The row is tested when a pass first gains from it, a 16-bit one (the
+      // means of two whole pixels and the three-tap pass gain little); after the passes
+      // before it the row is in the cache.
+      const sBGRA* const flowRow = src;
+      int32_t flowOpaque = -1;  // not yet tested
+      bool alphaWhole = true;
       for (int32_t k = 0; k < K; ++k) {
         const SMotionStep& st = steps[size_t(k)];
         sBGRA* dst = k % 2 ? a.data() : b.data();
@@ -275,8 +337,14 @@ bool motionRowBand(sFlt4Params* p, const std::vector<SMotionStep>& steps, const 
           }
           dst = last;
         }
-        if (st.any && y >= st.r.y0 && y < st.r.y1)
-          passAtOffset(SPassRows{&src, &dst, 0, W, 1}, st.pass, sRect{st.r.x0, 0, st.r.x1, 1}, p->layerPrt, st.dx, 0);
+        if (st.any && y >= st.r.y0 && y < st.r.y1) {
+          const SMotionPass& mp = st.pass;
+          if (flowOpaque < 0 && alphaWhole && mp.narrow && mp.shift < 0 && mp.light < 0)
+            flowOpaque = motionRowOpaque(flowRow, W);
+          passAtOffset(SPassRows{&src, &dst, 0, W, 1}, mp, sRect{st.r.x0, 0, st.r.x1, 1}, p->layerPrt, st.dx, 0,
+                       flowOpaque == 1 && alphaWhole, ends[size_t(k)].data());
+        }
+        alphaWhole = alphaWhole && (p->layerPrt || st.pass.alpha == 255);
         src = dst;
       }
     }

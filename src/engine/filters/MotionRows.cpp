@@ -157,6 +157,15 @@ void motionRowScalar(const SMotionRow& r, int32_t y, int32_t x0, int32_t x1) {
   }
 }
 
+bool motionRowOpaque(const sBGRA* row, int32_t n) {
+  static const bool avx512 = cpuHasAVX512(), avx2 = cpuHasAVX2();
+  if (avx512) return motionRowOpaqueAVX512(row, n);
+  if (avx2) return motionRowOpaqueAVX2(row, n);
+  uint32_t all = ~0u;
+  for (int32_t x = 0; x < n; ++x) all &= row[x].u32();
+  return all >> 24 == 255;
+}
+
 void motionRow(const SMotionRow& r, int32_t y, int32_t x0, int32_t x1) {
   // The AVX-512 build takes its 256-bit forms (VL) for the thirty-two registers.
   static const bool avx512 = cpuHasAVX512() && __builtin_cpu_supports("avx512vl"), avx2 = cpuHasAVX2();

@@ -63,7 +63,16 @@ struct SMotionRow {
   bool keepAlpha;            // each target keeps its alpha (the source's, as every pass keeps it)
   MotionSlowPixel slow;
   void* ctx;
+  // Every pixel the taps read, and row y's own, is opaque (the caller has checked): the
+  // packed rows then test no alpha, and the forms whose alpha lane comes out 255 over
+  // opaque taps put their sums as they are where the pass's alpha is 255 too.
+  bool opaque = false;
 };
+
+// Whether every pixel of row[0..n-1] is opaque.
+bool motionRowOpaque(const sBGRA* row, int32_t n);
+bool motionRowOpaqueAVX2(const sBGRA* row, int32_t n);
+bool motionRowOpaqueAVX512(const sBGRA* row, int32_t n);
 
 // Targets x0..x1-1 of row y; every tap must fall inside the source.
 void motionRow(const SMotionRow& r, int32_t y, int32_t x0, int32_t x1);

@@ -14,6 +14,15 @@ namespace zv {
 #include "filters/MotionRowsSimd.inc"
 #undef MOTION_NAME
 
+bool motionRowOpaqueAVX2(const sBGRA* row, int32_t n) {
+  __m256i all = _mm256_set1_epi32(-1);
+  int32_t x = 0;
+  for (; x + 8 <= n; x += 8) all = _mm256_and_si256(all, _mm256_loadu_si256(reinterpret_cast<const __m256i*>(row + x)));
+  uint32_t rest = ~0u;
+  for (; x < n; ++x) rest &= row[x].u32();
+  return allOpaque(all) && rest >> 24 == 255;
+}
+
 }  // namespace zv
 
 #include "platform/Avx2End.inc"

@@ -122,6 +122,87 @@ void narrowRows16(const SMotionRow& r, int32_t y, int32_t x0, int32_t x1) {
   if (x < x1) motionRowAVX512Ymm(r, y, x, x1);
 }
 
+// Two taps' weights a 16-bit lane of byte pairs, the first tap's in the low byte.
+inline __m512i weightPair16(const int8_t* v, int32_t i) {
+  return _mm512_set1_epi16(int16_t(uint16_t(uint8_t(v[2 * i])) | uint16_t(uint8_t(v[2 * i + 1])) << 8));
+}
+
+// The 16-bit form over opaque taps as the 256-bit narrowOpaqueRows works it, sixteen
+// pixels a step; the pairs stay in registers for the shortfalls.
+template <int32_t Pairs, int32_t LowPairs>
+void narrowOpaque16(const SMotionRow& r, int32_t y, int32_t x0, int32_t x1, const SNarrowTaps& t) {
+  __m512i wh[Pairs], wl[LowPairs > 0 ? LowPairs : 1], ws[Pairs];
+  for (int32_t i = 0; i < Pairs; ++i) wh[i] = weightPair16(t.high, i), ws[i] = weightPair16(t.shortBy, i);
+  for (int32_t i = 0; i < LowPairs; ++i) wl[i] = weightPair16(t.low, i);
+  const __m512i lowStart = _mm512_set1_epi16(4096);
+  const __m512i bits6 = _mm512_set1_epi16(63), bits7 = _mm512_set1_epi16(127), one = _mm512_set1_epi16(1);
+  const __m512i shortAll = _mm512_set1_epi16(r.pass->shortAll);
+  const __m512i halfShort = _mm512_set1_epi16(int16_t((r.pass->shortAll + 1) / 2));
+  // The quotient m of each value, and where u's low 13 bits are all clear.
+  const auto split = [&](__m512i h, __m512i l, __m512i& m) {
+    const __m512i g = _mm512_add_epi16(h, _mm512_srli_epi16(l, 6));
+    m = _mm512_srli_epi16(g, 7);
+    return _mm512_mask_testn_epi16_mask(_mm512_testn_epi16_mask(l, bits6), g, bits7);
+  };
+  const auto settle = [&](__m512i m, __mmask32 whole, __m512i v) {
+    const __m512i limit = _mm512_sub_epi16(_mm512_mullo_epi16(m, shortAll), halfShort);
+    return _mm512_mask_sub_epi16(m, whole & _mm512_cmpgt_epi16_mask(v, limit), m, one);
+  };
+  int32_t x = x0;
+  for (; x + 16 <= x1; x += 16) {
+    __m512i ab0[Pairs], ab1[Pairs];
+    for (int32_t i = 0; i < Pairs; ++i) {
+      const __m512i a = _mm512_loadu_si512(t.at[2 * i] + size_t(x) * 4);
+      const __m512i b = _mm512_loadu_si512(t.at[2 * i + 1] + size_t(x) * 4);
+      ab0[i] = _mm512_unpacklo_epi8(a, b), ab1[i] = _mm512_unpackhi_epi8(a, b);
+    }
+    __m512i h0 = _mm512_maddubs_epi16(ab0[0], wh[0]), h1 = _mm512_maddubs_epi16(ab1[0], wh[0]);
+    for (int32_t i = 1; i < Pairs; ++i) {
+      h0 = _mm512_add_epi16(h0, _mm512_maddubs_epi16(ab0[i], wh[i]));
+      h1 = _mm512_add_epi16(h1, _mm512_maddubs_epi16(ab1[i], wh[i]));
+    }
+    __m512i l0 = lowStart, l1 = lowStart;
+    for (int32_t i = 0; i < LowPairs; ++i) {
+      l0 = _mm512_add_epi16(l0, _mm512_maddubs_epi16(ab0[i], wl[i]));
+      l1 = _mm512_add_epi16(l1, _mm512_maddubs_epi16(ab1[i], wl[i]));
+    }
+    __m512i m0, m1;
+    const __mmask32 whole0 = split(h0, l0, m0), whole1 = split(h1, l1, m1);
+    if (whole0 | whole1) {
+      __m512i v0 = _mm512_maddubs_epi16(ab0[0], ws[0]), v1 = _mm512_maddubs_epi16(ab1[0], ws[0]);
+      for (int32_t i = 1; i < Pairs; ++i) {
+        v0 = _mm512_add_epi16(v0, _mm512_maddubs_epi16(ab0[i], ws[i]));
+        v1 = _mm512_add_epi16(v1, _mm512_maddubs_epi16(ab1[i], ws[i]));
+      }
+      m0 = settle(m0, whole0, v0), m1 = settle(m1, whole1, v1);
+    }
+    _mm512_storeu_si512(r.out + x, _mm512_packus_epi16(m0, m1));
+  }
+  if (x < x1) motionRowAVX512Ymm(r, y, x, x1);
+}
+
+template <int32_t Pairs, int32_t LowPairs = 0>
+void narrowOpaque16ByLow(const SMotionRow& r, int32_t y, int32_t x0, int32_t x1, const SNarrowTaps& t) {
+  if constexpr (LowPairs < Pairs) {
+    if (t.lowPairs > LowPairs) return narrowOpaque16ByLow<Pairs, LowPairs + 1>(r, y, x0, x1, t);
+  }
+  narrowOpaque16<Pairs, LowPairs>(r, y, x0, x1, t);
+}
+
+void narrowOpaque16(const SMotionRow& r, int32_t y, int32_t x0, int32_t x1) {
+  const SNarrowTaps t = narrowTaps(r, y);
+  switch (t.pairs) {
+    case 1:
+      return narrowOpaque16ByLow<1>(r, y, x0, x1, t);
+    case 2:
+      return narrowOpaque16ByLow<2>(r, y, x0, x1, t);
+    case 3:
+      return narrowOpaque16ByLow<3>(r, y, x0, x1, t);
+    default:
+      return narrowOpaque16ByLow<4>(r, y, x0, x1, t);
+  }
+}
+
 // The pass of two whole pixels of equal weight: (a + b + 1) >> 1 on every byte.
 void meanRow16(const SMotionRow& r, int32_t y, int32_t x0, int32_t x1) {
   const SMotionPass& p = *r.pass;
@@ -129,6 +210,9 @@ void meanRow16(const SMotionRow& r, int32_t y, int32_t x0, int32_t x1) {
   const sBGRA* b = r.rows[y + p.dy[1]] + p.dx[1];
   const SPut16 put(r, y);
   int32_t x = x0;
+  // Over opaque pixels the mean's alpha is 255.
+  if (putsAsSummed(r))
+    for (; x + 16 <= x1; x += 16) _mm512_storeu_si512(r.out + x, _mm512_avg_epu8(_mm512_loadu_si512(a + x), _mm512_loadu_si512(b + x)));
   for (; x + 16 <= x1; x += 16) {
     const __m512i va = _mm512_loadu_si512(a + x), vb = _mm512_loadu_si512(b + x);
     if (!allOpaque16(_mm512_and_si512(va, vb))) {
@@ -142,9 +226,19 @@ void meanRow16(const SMotionRow& r, int32_t y, int32_t x0, int32_t x1) {
 
 }  // namespace
 
+bool motionRowOpaqueAVX512(const sBGRA* row, int32_t n) {
+  __m512i all = _mm512_set1_epi32(-1);
+  int32_t x = 0;
+  for (; x + 16 <= n; x += 16) all = _mm512_and_si512(all, _mm512_loadu_si512(row + x));
+  uint32_t rest = ~0u;
+  for (; x < n; ++x) rest &= row[x].u32();
+  return allOpaque16(all) && rest >> 24 == 255;
+}
+
 void motionRowAVX512(const SMotionRow& r, int32_t y, int32_t x0, int32_t x1) {
   const SMotionPass& p = *r.pass;
   if (p.n == 2 && p.shift >= 0 && p.w[0] == 1 && p.w[1] == 1) return meanRow16(r, y, x0, x1);
+  if (p.n > 0 && p.light < 0 && p.shift < 0 && p.narrow && putsAsSummed(r)) return narrowOpaque16(r, y, x0, x1);
   if (p.n > 0 && p.light < 0 && p.shift < 0 && p.narrow) switch ((p.n + 1) / 2) {
       case 1:
         return narrowRows16<1>(r, y, x0, x1);
