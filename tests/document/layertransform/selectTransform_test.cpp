@@ -19,6 +19,7 @@
 #include "filters/FilterUtil4.h"
 #include "platform/Status.h"
 #include "transform/transformPosCommon.h"
+#include "ZvTest.h"
 
 namespace zv {
 namespace zvt_document_layertransform_selectTransform_test {
@@ -485,6 +486,66 @@ TEST(TransformMaps, RowLaneRecordsAreThePixelByPixelRecords) {
       }
   }
   EXPECT_GE(built, 18);
+}
+
+// The records formed eight at a time against their reference forms: the level is the
+// length's octave (half the squared length's binary exponent, rounded down) and the
+// fraction calcRipmapInterpolate's, over every input the fraction depends on (each
+// mantissa at an even and an odd exponent); the centres rounded to 1/64 halves to even,
+// moved by the source corner, with no source where a centre or its sum leaves the 32-bit
+// range.
+TEST(TransformMaps, RecordLanesGiveTheReferenceLevelsFractionsAndCentres) {
+  if (!__builtin_cpu_supports("avx2")) GTEST_SKIP() << "no AVX2";
+  constexpr int32_t kRow = 4096;
+  std::vector<float> rx(kRow, 0.0f), ry(kRow, 0.0f), lu(kRow), lv(kRow);
+  std::vector<TTransformInfo> out(kRow);
+  // Every mantissa, at exponents 2^0 and 2^1 (u) and 2^-5 and 2^4 (v); a sample of them
+  // under the sanitizers.
+  const uint32_t step = zvtest::exhaustive() ? 1 : 4099;
+  int32_t checked = 0;
+  for (uint32_t m0 = 0; m0 < (1u << 23); m0 += kRow * step) {
+    for (int32_t i = 0; i < kRow; ++i) {
+      const uint32_t m = (m0 + uint32_t(i) * step) & 0x7FFFFFu;
+      lu[size_t(i)] = std::bit_cast<float>((127u + uint32_t(i & 1)) << 23 | m);
+      lv[size_t(i)] = std::bit_cast<float>((122u + 9u * uint32_t(i & 1)) << 23 | m);
+    }
+    int32_t mu = -100, mv = -100;
+    posmap::ripRecordsRowAVX2(rx.data(), ry.data(), lu.data(), lv.data(), kRow, 0, 0, out.data(), mu, mv);
+    for (int32_t i = 0; i < kRow; ++i) {
+      const TTransformInfo& t = out[size_t(i)];
+      const float a = lu[size_t(i)], b = lv[size_t(i)];
+      ASSERT_EQ(t.tiURipmapLevel, std::ilogb(a) >> 1) << std::hex << std::bit_cast<uint32_t>(a);
+      ASSERT_EQ(t.tiVRipmapLevel, std::ilogb(b) >> 1) << std::hex << std::bit_cast<uint32_t>(b);
+      ASSERT_EQ(t.tiURipmapInterpolate, calcRipmapInterpolate(a)) << std::hex << std::bit_cast<uint32_t>(a);
+      ASSERT_EQ(t.tiVRipmapInterpolate, calcRipmapInterpolate(b)) << std::hex << std::bit_cast<uint32_t>(b);
+      ASSERT_EQ(t.tiTransformCenter.x, 0);
+      ++checked;
+    }
+    EXPECT_EQ(mu, 0);
+    EXPECT_EQ(mv, 2);
+  }
+  EXPECT_GT(checked, zvtest::exhaustive() ? (1 << 23) - 1 : 2000);
+  // Centres: ties at 1/128, negative ones, the range's ends, infinities and no number,
+  // moved by corners that carry some past the range.
+  const float nan = std::numeric_limits<float>::quiet_NaN(), inf = std::numeric_limits<float>::infinity();
+  const float cs[16] = {0.5f / 64, 1.5f / 64, -0.5f / 64, -2.5f / 64, 33554431.0f, -33554432.0f, 33554432.0f,
+                        -33554436.0f, inf, -inf, nan, 100.25f, -7.0078125f, 1.0f / 128, 1e9f, 3.0f / 128};
+  for (const int32_t add : {0, 64 * 5, -64 * 7, INT32_MAX - 100, INT32_MIN + 64, INT32_MAX, INT32_MIN}) {
+    for (int32_t i = 0; i < 16; ++i) rx[size_t(i)] = cs[i], ry[size_t(i)] = cs[15 - i], lu[size_t(i)] = lv[size_t(i)] = 1;
+    int32_t mu = 0, mv = 0;
+    posmap::ripRecordsRowAVX2(rx.data(), ry.data(), lu.data(), lv.data(), 16, add, add, out.data(), mu, mv);
+    for (int32_t i = 0; i < 16; ++i) {
+      auto want = [&](float c) {
+        const float v = 64 * c;
+        if (!(v >= -2147483648.0f && v < 2147483648.0f)) return kNoSource;
+        const int32_t r = int32_t(std::nearbyint(v));  // the default rounding: halves to even
+        const int64_t s = int64_t(r) + add;
+        return r == kNoSource || s < INT32_MIN || s > INT32_MAX ? kNoSource : int32_t(s);
+      };
+      EXPECT_EQ(out[size_t(i)].tiTransformCenter.x, want(cs[i])) << "add " << add << " centre " << cs[i];
+      EXPECT_EQ(out[size_t(i)].tiTransformCenter.y, want(cs[15 - i])) << "add " << add << " centre " << cs[15 - i];
+    }
+  }
 }
 
 TEST(TransformMaps, StopLeavesTheMapInvalidAndTheNextBuildStartsOver) {
