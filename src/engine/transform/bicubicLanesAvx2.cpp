@@ -138,13 +138,24 @@ inline Records8 loadRecords(const TTransformInfo* r) {
   return g;
 }
 
-// The group's single level, where every record with a source (has) takes one sample of the
-// same level without a blend: ripmapPick's levels and blend flags, eight at a time.
-struct OneLevel {
+// The group's levels, where every record with a source (has) reads the same levels with the
+// same blends: ripmapPick's levels and blend flags, eight at a time, and each lane's blend
+// weights.
+struct Pattern {
   bool ok;
   int32_t u, v;
+  bool bu, bv;
+  __m256i wu, wv;
+  // Calls f(a, b) for each level the blend reads, in ripmapPick's order.
+  template <class F>
+  void forEachLevel(F f) const {
+    f(u, v);
+    if (bu) f(u + 1, v);
+    if (bv) f(u, v + 1);
+    if (bu && bv) f(u + 1, v + 1);
+  }
 };
-inline OneLevel oneLevel(const Records8& g, __m256i has, int32_t XC, int32_t YC) {
+inline Pattern pattern(const Records8& g, __m256i has, int32_t XC, int32_t YC) {
   const __m256i lu = _mm256_srai_epi32(_mm256_slli_epi32(g.lv, 24), 24);
   const __m256i lv = _mm256_srai_epi32(_mm256_slli_epi32(g.lv, 8), 24);
   const __m256i wu = _mm256_and_si256(_mm256_srli_epi32(g.lv, 8), _mm256_set1_epi32(255));
@@ -158,13 +169,17 @@ inline OneLevel oneLevel(const Records8& g, __m256i has, int32_t XC, int32_t YC)
   const __m256i u = _mm256_min_epi32(_mm256_max_epi32(lu, _mm256_setzero_si256()), topU);
   const __m256i v = _mm256_min_epi32(_mm256_max_epi32(lv, _mm256_setzero_si256()), topV);
   const int first = __builtin_ctz(uint32_t(_mm256_movemask_ps(_mm256_castsi256_ps(has))));
-  alignas(32) int32_t us[8], vs[8];
+  alignas(32) int32_t us[8], vs[8], bus[8], bvs[8];
   _mm256_store_si256(reinterpret_cast<__m256i*>(us), u);
   _mm256_store_si256(reinterpret_cast<__m256i*>(vs), v);
-  const __m256i other = _mm256_or_si256(_mm256_or_si256(bu, bv),
-                                        _mm256_or_si256(_mm256_xor_si256(_mm256_cmpeq_epi32(u, _mm256_set1_epi32(us[first])), minus1),
-                                                        _mm256_xor_si256(_mm256_cmpeq_epi32(v, _mm256_set1_epi32(vs[first])), minus1)));
-  return {_mm256_testz_si256(other, has) != 0, us[first], vs[first]};
+  _mm256_store_si256(reinterpret_cast<__m256i*>(bus), bu);
+  _mm256_store_si256(reinterpret_cast<__m256i*>(bvs), bv);
+  auto differs = [&](__m256i x, int32_t at) {
+    return _mm256_xor_si256(_mm256_cmpeq_epi32(x, _mm256_set1_epi32(at)), minus1);
+  };
+  const __m256i other = _mm256_or_si256(_mm256_or_si256(differs(bu, bus[first]), differs(bv, bvs[first])),
+                                        _mm256_or_si256(differs(u, us[first]), differs(v, vs[first])));
+  return {_mm256_testz_si256(other, has) != 0, us[first], vs[first], bus[first] != 0, bvs[first] != 0, wu, wv};
 }
 
 // The corner (x0, y0) of each sample's taps in its level: its centre taken to the level,
@@ -213,14 +228,16 @@ int32_t ripmapMarkGroupsAVX2(TTransformInfo* r, int32_t n, const SRipmapGroups& 
     const __m256i in = _mm256_andnot_si256(outside, has);
     const uint32_t inBits = uint32_t(_mm256_movemask_ps(_mm256_castsi256_ps(in)));
     if (inBits) {
-      const OneLevel one = oneLevel(g, in, p.XC, p.YC);
-      if (!one.ok) break;
-      const Corners8 c = corners(g, p.O, one.u, one.v);
-      const int32_t k = one.v * p.XC + one.u;
-      need[k] = 1;
-      tile.addBox(k, lowest(_mm256_blendv_epi8(big, c.x0, in)), lowest(_mm256_blendv_epi8(big, c.y0, in)),
-                  highest(_mm256_blendv_epi8(small, c.x0, in)), highest(_mm256_blendv_epi8(small, c.y0, in)),
-                  __builtin_popcount(inBits));
+      const Pattern pat = pattern(g, in, p.XC, p.YC);
+      if (!pat.ok) break;
+      pat.forEachLevel([&](int32_t a, int32_t c) {
+        const Corners8 k = corners(g, p.O, a, c);
+        const int32_t at = c * p.XC + a;
+        need[at] = 1;
+        tile.addBox(at, lowest(_mm256_blendv_epi8(big, k.x0, in)), lowest(_mm256_blendv_epi8(big, k.y0, in)),
+                    highest(_mm256_blendv_epi8(small, k.x0, in)), highest(_mm256_blendv_epi8(small, k.y0, in)),
+                    __builtin_popcount(inBits));
+      });
     }
     // Centres outside the source lose it, as the drawing pass skips them.
     for (uint32_t off = uint32_t(_mm256_movemask_ps(_mm256_castsi256_ps(_mm256_andnot_si256(in, has)))); off;
@@ -230,6 +247,26 @@ int32_t ripmapMarkGroupsAVX2(TTransformInfo* r, int32_t n, const SRipmapGroups& 
   return i;
 }
 
+namespace {
+
+// mixColor of eight pixel pairs: each byte (p (255 - w) + q w) / 255 as mixColorByWeight
+// forms it (the sum fits 16 bits, so it is never cut), w a lane's weight.
+inline __m256i mix8(__m256i p, __m256i q, __m256i w) {
+  const __m256i zero = _mm256_setzero_si256();
+  const __m256i w2 = _mm256_or_si256(w, _mm256_slli_epi32(w, 16));
+  const __m256i k = _mm256_set1_epi16(-32639);  // 32897 as an unsigned 16-bit factor
+  auto half = [&](__m256i a, __m256i b, __m256i wq) {
+    const __m256i wp = _mm256_sub_epi16(_mm256_set1_epi16(255), wq);
+    const __m256i s = _mm256_add_epi16(_mm256_mullo_epi16(a, wp), _mm256_mullo_epi16(b, wq));
+    return _mm256_srli_epi16(_mm256_mulhi_epu16(s, k), 7);
+  };
+  const __m256i lo = half(_mm256_unpacklo_epi8(p, zero), _mm256_unpacklo_epi8(q, zero), _mm256_unpacklo_epi32(w2, w2));
+  const __m256i hi = half(_mm256_unpackhi_epi8(p, zero), _mm256_unpackhi_epi8(q, zero), _mm256_unpackhi_epi32(w2, w2));
+  return _mm256_packus_epi16(lo, hi);
+}
+
+}  // namespace
+
 int32_t ripmapSampleGroupsAVX2(const TTransformInfo* r, int32_t n, const SRipmapGroups& p, uint32_t* dst) {
   const __m256i none = _mm256_set1_epi32(kNoSource), minus1 = _mm256_set1_epi32(-1);
   int32_t i = 0;
@@ -238,31 +275,56 @@ int32_t ripmapSampleGroupsAVX2(const TTransformInfo* r, int32_t n, const SRipmap
     const __m256i has = _mm256_xor_si256(_mm256_or_si256(_mm256_cmpeq_epi32(g.cx, none), _mm256_cmpeq_epi32(g.cy, none)),
                                          minus1);
     if (_mm256_testz_si256(has, has)) continue;
-    const OneLevel one = oneLevel(g, has, p.XC, p.YC);
-    if (!one.ok) break;
-    const int32_t k = one.v * p.XC + one.u;
-    // The first copy of the level, as the record-by-record reader looks for it.
-    const SFlatLevel* f = nullptr;
-    for (int32_t j = 0; j < p.flatCount && !f; ++j)
-      if (p.flats[j].level == k) f = &p.flats[j];
-    if (!f) break;
-    const Corners8 c = corners(g, p.O, one.u, one.v);
-    const __m256i outside = _mm256_or_si256(
-        _mm256_or_si256(_mm256_cmpgt_epi32(_mm256_set1_epi32(f->box.x0), c.x0),
-                        _mm256_cmpgt_epi32(c.x0, _mm256_set1_epi32(f->box.x1 - 4))),
-        _mm256_or_si256(_mm256_cmpgt_epi32(_mm256_set1_epi32(f->box.y0), c.y0),
-                        _mm256_cmpgt_epi32(c.y0, _mm256_set1_epi32(f->box.y1 - 4))));
-    if (!_mm256_testz_si256(outside, has)) break;
-    const int32_t stride = f->box.x1 - f->box.x0;
-    // The lanes without a source read the copy's first pixels; their results are not kept.
-    const __m256i at = _mm256_and_si256(
-        _mm256_add_epi32(_mm256_mullo_epi32(_mm256_sub_epi32(c.y0, _mm256_set1_epi32(f->box.y0)), _mm256_set1_epi32(stride)),
-                         _mm256_sub_epi32(c.x0, _mm256_set1_epi32(f->box.x0))),
-        has);
-    alignas(32) int32_t off[8];
-    _mm256_store_si256(reinterpret_cast<__m256i*>(off), at);
-    const uint32_t* base = f->base;
-    const __m256i v = bicubic8([&](int k8, int rr) { return base + off[k8] + int64_t(rr) * stride; }, c.X, c.Y);
+    const Pattern pat = pattern(g, has, p.XC, p.YC);
+    if (!pat.ok) break;
+    // Each level's copy (the first of it, as the record-by-record reader looks for it),
+    // every sample's taps inside it.
+    const SFlatLevel* f[4];
+    Corners8 c[4];
+    int count = 0;
+    bool inside = true;
+    pat.forEachLevel([&](int32_t a, int32_t b) {
+      if (!inside) return;
+      const int32_t k = b * p.XC + a;
+      const SFlatLevel* at = nullptr;
+      for (int32_t j = 0; j < p.flatCount && !at; ++j)
+        if (p.flats[j].level == k) at = &p.flats[j];
+      if (!at) {
+        inside = false;
+        return;
+      }
+      const Corners8 q = corners(g, p.O, a, b);
+      const __m256i outside = _mm256_or_si256(
+          _mm256_or_si256(_mm256_cmpgt_epi32(_mm256_set1_epi32(at->box.x0), q.x0),
+                          _mm256_cmpgt_epi32(q.x0, _mm256_set1_epi32(at->box.x1 - 4))),
+          _mm256_or_si256(_mm256_cmpgt_epi32(_mm256_set1_epi32(at->box.y0), q.y0),
+                          _mm256_cmpgt_epi32(q.y0, _mm256_set1_epi32(at->box.y1 - 4))));
+      inside = _mm256_testz_si256(outside, has) != 0;
+      f[count] = at, c[count] = q, ++count;
+    });
+    if (!inside) break;
+    __m256i s[4];
+    for (int j = 0; j < count; ++j) {
+      const int32_t stride = f[j]->box.x1 - f[j]->box.x0;
+      // The lanes without a source read the copy's first pixels; their results are not kept.
+      const __m256i at = _mm256_and_si256(
+          _mm256_add_epi32(
+              _mm256_mullo_epi32(_mm256_sub_epi32(c[j].y0, _mm256_set1_epi32(f[j]->box.y0)), _mm256_set1_epi32(stride)),
+              _mm256_sub_epi32(c[j].x0, _mm256_set1_epi32(f[j]->box.x0))),
+          has);
+      alignas(32) int32_t off[8];
+      _mm256_store_si256(reinterpret_cast<__m256i*>(off), at);
+      const uint32_t* base = f[j]->base;
+      s[j] = bicubic8([&](int k8, int rr) { return base + off[k8] + int64_t(rr) * stride; }, c[j].X, c[j].Y);
+    }
+    // The blend of RipmapPick, in its order.
+    __m256i v = s[0];
+    if (pat.bu && pat.bv)
+      v = mix8(mix8(s[0], s[1], pat.wu), mix8(s[2], s[3], pat.wu), pat.wv);
+    else if (pat.bv)
+      v = mix8(s[0], s[1], pat.wv);
+    else if (pat.bu)
+      v = mix8(s[0], s[1], pat.wu);
     _mm256_maskstore_epi32(reinterpret_cast<int*>(dst + i), has, v);
   }
   return i;

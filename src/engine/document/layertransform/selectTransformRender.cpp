@@ -502,11 +502,14 @@ bool drawRipmapPicture(const TSelectTransform& T, typename RipmapPixels<Px>::Dst
               // Samples whose taps lie inside their level go eight to a step, the others one
               // by one; each lands in its record's slot, and the blends follow once all are
               // in. A record of one sample (no blend) has the destination pixel for its slot.
-              bool blends = false;
+              // The records blended here (one bit a column of the tile): those the groups
+              // took are whole already.
+              static_assert(kTileCols == 64, "a tile's columns are the bits of one word");
+              uint64_t blended = 0;
               uint8_t* dstRow = reinterpret_cast<uint8_t*>(&P::at(D, int32_t(C.x0 - sx), y));
               for (int64_t i = i0; i < i1;) {
-                // Groups of eight records that read one level from its copy go straight to
-                // their pixels; the group where that stops goes record by record.
+                // Groups of eight records that read the same levels from their copies go
+                // straight to their pixels; the group where that stops goes record by record.
                 if (groups.flatCount)
                   i += ripmapSampleGroupsAVX2(r + i, int32_t(i1 - i), groups,
                                               reinterpret_cast<uint32_t*>(dstRow) + i);
@@ -518,19 +521,17 @@ bool drawRipmapPicture(const TSelectTransform& T, typename RipmapPixels<Px>::Dst
                     take(pick.u, pick.v, TPoint{pick.dx >> pick.u, pick.dy >> pick.v}, dstRow + 4 * i);
                     continue;
                   }
-                  blends = true;
+                  blended |= uint64_t(1) << (i - i0);
                   uint8_t* slot = reinterpret_cast<uint8_t*>(got.data() + size_t(i) * 4);
                   pick.forEachSample(
                       [&](int k, int32_t a, int32_t c, TPoint pos) { take(a, c, pos, slot + 4 * k); });
                 }
               }
-              if (!blends) continue;  // the lanes run on into the next row
+              if (!blended) continue;  // the lanes run on into the next row
               flush();
-              for (int64_t i = i0; i < i1; ++i) {
-                const TTransformInfo& t = r[i];
-                if (t.tiTransformCenter.x == kNoSource || t.tiTransformCenter.y == kNoSource) continue;
-                const RipmapPick pick = ripmapPick(t, S.O, S.XC, S.YC);
-                if (!pick.bu && !pick.bv) continue;
+              for (; blended; blended &= blended - 1) {
+                const int64_t i = i0 + __builtin_ctzll(blended);
+                const RipmapPick pick = ripmapPick(r[i], S.O, S.XC, S.YC);
                 const uint32_t* slot = got.data() + size_t(i) * 4;
                 const sBGRA s4[4] = {sBGRA::fromU32(slot[0]), sBGRA::fromU32(slot[1]), sBGRA::fromU32(slot[2]),
                                      sBGRA::fromU32(slot[3])};
