@@ -31,6 +31,13 @@ inline __attribute__((always_inline)) __m256i bicubic8(Row row, __m256i X, __m25
   // weight c of the eight lanes lies in one register (gathers cost more here).
   __m256 wx[4], wy[4];
   const auto weights = [table](__m256i at, __m256 (&w)[4]) {
+    // One phase in every lane (the rows of a frame that is not turned, the columns of an
+    // exact halving): the same four weights, each broadcast.
+    if (_mm256_movemask_epi8(_mm256_cmpeq_epi32(at, _mm256_permutevar8x32_epi32(at, _mm256_setzero_si256()))) == -1) {
+      const float* t = table + _mm256_cvtsi256_si32(at);
+      for (int j = 0; j < 4; ++j) w[j] = _mm256_broadcast_ss(t + j);
+      return;
+    }
     alignas(32) int32_t k[8];
     _mm256_store_si256(reinterpret_cast<__m256i*>(k), at);
     __m256 r[4];
