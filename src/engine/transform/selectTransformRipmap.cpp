@@ -201,13 +201,22 @@ bool runRowsProj(const RipBuild& B, const Rect64& R, const Rect64& C, Slot slot,
     const int64_t s = int64_t(v) + o;
     return v == kNoSource || s < INT32_MIN || s > INT32_MAX ? kNoSource : int32_t(s);
   };
+  auto fits = [](int64_t v) { return v >= INT32_MIN && v <= INT32_MAX; };
+  const bool lanesAdd = fits(ax) && fits(ay);
   for (int64_t y = C.y0; y < C.y1; ++y) {
     sums(float(y + 1), true, float(y) + 0.5f);
     homogRowAVX2(snx, sny, sdn, int32_t(m), true, H.org.x, H.org.y, bx, by);
     homogRowAVX2(pnx, pny, pdn, int32_t(m), false, 0, 0, rx, ry);
     if (stop()) return false;
     ripLengthsRowAVX2(tx, ty, bx, by, int32_t(m), lu, lv);
-    for (size_t k = 0; k < n; ++k) {
+    // Whole groups of eight records in lanes (the row's records lie one after another),
+    // where the source corner's whole pixels fit the lanes' 32-bit sums.
+    size_t k = 0;
+    if (lanesAdd) {
+      k = n & ~size_t(7);
+      ripRecordsRowAVX2(rx, ry, lu, lv, int32_t(k), int32_t(ax), int32_t(ay), &slot(C.x0, y), maxU, maxV);
+    }
+    for (; k < n; ++k) {
       TTransformInfo& t = slot(C.x0 + int64_t(k), y);
       t.tiTransformCenter = {add(roundPos(64 * rx[k]), ax), add(roundPos(64 * ry[k]), ay)};
       t.tiURipmapLevel = ripLevel(lu[k]);
@@ -223,7 +232,8 @@ bool runRowsProj(const RipBuild& B, const Rect64& R, const Rect64& C, Slot slot,
   return true;
 }
 
-// Runs the rows of C (within R), handing each pixel's record slot from slot(x, y). The
+// Runs the rows of C (within R), handing each pixel's record slot from slot(x, y) (the
+// records of a row one after another). The
 // accumulated products start at R's corner whatever C is, and a corner is tested exactly
 // when a pass over all of R would test it, so every record is the one that pass writes.
 template <class Slot, class Stop>

@@ -202,6 +202,12 @@ void homogRowAVX2(const float* nx, const float* ny, const float* dn, int32_t n, 
                   float* X, float* Y);
 void ripLengthsRowAVX2(const float* tx, const float* ty, const float* bx, const float* by, int32_t n, float* lu,
                        float* lv);
+// ripRecordsRowAVX2: records out[0 .. n) of a row from its centres (rx, ry) and squared
+// lengths (lu, lv): each centre 64 times, rounded, moved by (addX, addY) (no source where
+// it or the sum cannot be held), and ripLevel and calcRipmapInterpolate of each length, as
+// the record-by-record pass forms them; maxU and maxV are raised to the highest levels.
+void ripRecordsRowAVX2(const float* rx, const float* ry, const float* lu, const float* lv, int32_t n, int32_t addX,
+                       int32_t addY, TTransformInfo* out, int32_t& maxU, int32_t& maxV);
 // Whether the anisotropic records of the plain projective mapping are built a row at a
 // time through the lanes above (the processor has AVX2 and it is allowed: tests turn it
 // off to hold it against the records built pixel by pixel).

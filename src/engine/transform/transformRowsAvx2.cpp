@@ -2,6 +2,7 @@
 // eight entries at a time.
 // The header (and the classes it brings, with their inline code) comes before the target
 // switch, so no inline function is built for AVX2 and picked for other callers.
+#include <algorithm>
 #include <cstring>
 
 #include "transform/transformPosCommon.h"
@@ -152,6 +153,82 @@ int32_t gatherBlockAVX2(const TPoint* pos, int32_t n, const GatherBlock& b, int3
     }
   }
   return i;
+}
+
+
+void ripRecordsRowAVX2(const float* rx, const float* ry, const float* lu, const float* lv, int32_t n, int32_t addX,
+                       int32_t addY, TTransformInfo* out, int32_t& maxU, int32_t& maxV) {
+  const __m256 k64 = _mm256_set1_ps(64.0f);
+  const __m256i none = _mm256_set1_epi32(kNoSource);
+  const __m256i ax = _mm256_set1_epi32(addX), ay = _mm256_set1_epi32(addY);
+  // v + add, or no source where v has none or the sum leaves the 32-bit range (the sum
+  // and v differ in sign where add's sign is the other).
+  auto moved = [&](__m256i v, __m256i add) {
+    const __m256i s = _mm256_add_epi32(v, add);
+    const __m256i over = _mm256_and_si256(_mm256_xor_si256(v, s), _mm256_xor_si256(add, s));
+    const __m256i lost = _mm256_or_si256(_mm256_cmpeq_epi32(v, none), _mm256_srai_epi32(over, 31));
+    return _mm256_blendv_epi8(s, none, lost);
+  };
+  const __m256i byte = _mm256_set1_epi32(255), top = _mm256_set1_epi32(int32_t(0x80000000u));
+  const __m256i k127 = _mm256_set1_epi32(127), k32768 = _mm256_set1_epi32(32768), k63 = _mm256_set1_epi32(63);
+  // ripLevel: the exponent less 127, halved (the sign kept by the shift).
+  auto level = [&](__m256i b) {
+    return _mm256_srai_epi32(_mm256_sub_epi32(_mm256_and_si256(_mm256_srli_epi32(b, 23), byte), k127), 1);
+  };
+  // calcRipmapInterpolate: its leaf is the count of the squares (32768 + 512 j)^2,
+  // j = 1..63, that do not exceed m, that is of the j with 32768 + 512 j <= floor(sqrt m);
+  // the square root of m (below 2^32) in double precision floors exactly.
+  auto fraction = [&](__m256i b) {
+    __m256i m = _mm256_or_si256(_mm256_slli_epi32(b, 8), top);
+    const __m256i odd = _mm256_cmpeq_epi32(_mm256_and_si256(_mm256_srli_epi32(b, 23), _mm256_set1_epi32(1)),
+                                           _mm256_set1_epi32(1));
+    m = _mm256_blendv_epi8(m, _mm256_srli_epi32(m, 1), odd);
+    auto root = [](__m128i h) {
+      // m as an unsigned 32-bit value: the low 31 bits, plus 2^31 where the top bit is set.
+      const __m256d lo = _mm256_cvtepi32_pd(_mm_and_si128(h, _mm_set1_epi32(0x7FFFFFFF)));
+      const __m256d hi = _mm256_and_pd(_mm256_castsi256_pd(_mm256_cvtepi32_epi64(_mm_srai_epi32(h, 31))),
+                                       _mm256_set1_pd(2147483648.0));
+      return _mm256_cvttpd_epi32(_mm256_sqrt_pd(_mm256_add_pd(lo, hi)));
+    };
+    const __m256i r = _mm256_inserti128_si256(_mm256_castsi128_si256(root(_mm256_castsi256_si128(m))),
+                                              root(_mm256_extracti128_si256(m, 1)), 1);
+    const __m256i leaf = _mm256_min_epi32(_mm256_srli_epi32(_mm256_sub_epi32(r, k32768), 9), k63);
+    // (255 (32768 + 256 + 512 leaf) - 8355840) >> 15, as the table holds it.
+    const __m256i v = _mm256_mullo_epi32(_mm256_add_epi32(_mm256_slli_epi32(leaf, 9), _mm256_set1_epi32(33024)), byte);
+    return _mm256_srai_epi32(_mm256_sub_epi32(v, _mm256_set1_epi32(8355840)), 15);
+  };
+  __m256i hiU = _mm256_set1_epi32(maxU), hiV = _mm256_set1_epi32(maxV);
+  for (int32_t i = 0; i + 8 <= n; i += 8) {
+    const __m256i cx = moved(_mm256_cvtps_epi32(_mm256_mul_ps(k64, _mm256_loadu_ps(rx + i))), ax);
+    const __m256i cy = moved(_mm256_cvtps_epi32(_mm256_mul_ps(k64, _mm256_loadu_ps(ry + i))), ay);
+    const __m256i bu = _mm256_castps_si256(_mm256_loadu_ps(lu + i)), bv = _mm256_castps_si256(_mm256_loadu_ps(lv + i));
+    const __m256i U = level(bu), V = level(bv);
+    hiU = _mm256_max_epi32(hiU, U);
+    hiV = _mm256_max_epi32(hiV, V);
+    // The four bytes of each record: U level, U fraction, V level, V fraction.
+    const __m256i lv4 = _mm256_or_si256(
+        _mm256_or_si256(_mm256_and_si256(U, byte), _mm256_slli_epi32(fraction(bu), 8)),
+        _mm256_or_si256(_mm256_slli_epi32(_mm256_and_si256(V, byte), 16), _mm256_slli_epi32(fraction(bv), 24)));
+    // Records k of 12 bytes: words 3k, 3k + 1, 3k + 2 are cx, cy, lv4 of lane k.
+    auto words = [&](int w0) {
+      alignas(32) int32_t idx[8], from[8];
+      for (int j = 0; j < 8; ++j) idx[j] = (w0 + j) / 3, from[j] = (w0 + j) % 3;
+      const __m256i at = _mm256_load_si256(reinterpret_cast<const __m256i*>(idx));
+      const __m256i f = _mm256_load_si256(reinterpret_cast<const __m256i*>(from));
+      const __m256i x = _mm256_permutevar8x32_epi32(cx, at), y = _mm256_permutevar8x32_epi32(cy, at),
+                    z = _mm256_permutevar8x32_epi32(lv4, at);
+      return _mm256_blendv_epi8(_mm256_blendv_epi8(x, y, _mm256_cmpeq_epi32(f, _mm256_set1_epi32(1))), z,
+                                _mm256_cmpeq_epi32(f, _mm256_set1_epi32(2)));
+    };
+    auto* o = reinterpret_cast<__m256i*>(out + i);
+    _mm256_storeu_si256(o, words(0));
+    _mm256_storeu_si256(o + 1, words(8));
+    _mm256_storeu_si256(o + 2, words(16));
+  }
+  alignas(32) int32_t u8[8], v8[8];
+  _mm256_store_si256(reinterpret_cast<__m256i*>(u8), hiU);
+  _mm256_store_si256(reinterpret_cast<__m256i*>(v8), hiV);
+  for (int k = 0; k < 8; ++k) maxU = std::max(maxU, u8[k]), maxV = std::max(maxV, v8[k]);
 }
 
 }  // namespace zv::posmap

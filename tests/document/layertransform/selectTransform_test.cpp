@@ -9,6 +9,7 @@
 #include <bit>
 #include <cmath>
 #include <cstring>
+#include <functional>
 #include <limits>
 #include <numbers>
 #include <random>
@@ -18,7 +19,10 @@
 #include "document/layers/Layer.h"
 #include "filters/FilterUtil4.h"
 #include "platform/Status.h"
+#include "transform/ripmapRuns.h"
 #include "transform/transformPosCommon.h"
+#include "transform/transformRenderCommon.h"
+#include "ZvTest.h"
 
 namespace zv {
 namespace zvt_document_layertransform_selectTransform_test {
@@ -485,6 +489,66 @@ TEST(TransformMaps, RowLaneRecordsAreThePixelByPixelRecords) {
       }
   }
   EXPECT_GE(built, 18);
+}
+
+// The records formed eight at a time against their reference forms: the level is the
+// length's octave (half the squared length's binary exponent, rounded down) and the
+// fraction calcRipmapInterpolate's, over every input the fraction depends on (each
+// mantissa at an even and an odd exponent); the centres rounded to 1/64 halves to even,
+// moved by the source corner, with no source where a centre or its sum leaves the 32-bit
+// range.
+TEST(TransformMaps, RecordLanesGiveTheReferenceLevelsFractionsAndCentres) {
+  if (!__builtin_cpu_supports("avx2")) GTEST_SKIP() << "no AVX2";
+  constexpr int32_t kRow = 4096;
+  std::vector<float> rx(kRow, 0.0f), ry(kRow, 0.0f), lu(kRow), lv(kRow);
+  std::vector<TTransformInfo> out(kRow);
+  // Every mantissa, at exponents 2^0 and 2^1 (u) and 2^-5 and 2^4 (v); a sample of them
+  // under the sanitizers.
+  const uint32_t step = zvtest::exhaustive() ? 1 : 4099;
+  int32_t checked = 0;
+  for (uint32_t m0 = 0; m0 < (1u << 23); m0 += kRow * step) {
+    for (int32_t i = 0; i < kRow; ++i) {
+      const uint32_t m = (m0 + uint32_t(i) * step) & 0x7FFFFFu;
+      lu[size_t(i)] = std::bit_cast<float>((127u + uint32_t(i & 1)) << 23 | m);
+      lv[size_t(i)] = std::bit_cast<float>((122u + 9u * uint32_t(i & 1)) << 23 | m);
+    }
+    int32_t mu = -100, mv = -100;
+    posmap::ripRecordsRowAVX2(rx.data(), ry.data(), lu.data(), lv.data(), kRow, 0, 0, out.data(), mu, mv);
+    for (int32_t i = 0; i < kRow; ++i) {
+      const TTransformInfo& t = out[size_t(i)];
+      const float a = lu[size_t(i)], b = lv[size_t(i)];
+      ASSERT_EQ(t.tiURipmapLevel, std::ilogb(a) >> 1) << std::hex << std::bit_cast<uint32_t>(a);
+      ASSERT_EQ(t.tiVRipmapLevel, std::ilogb(b) >> 1) << std::hex << std::bit_cast<uint32_t>(b);
+      ASSERT_EQ(t.tiURipmapInterpolate, calcRipmapInterpolate(a)) << std::hex << std::bit_cast<uint32_t>(a);
+      ASSERT_EQ(t.tiVRipmapInterpolate, calcRipmapInterpolate(b)) << std::hex << std::bit_cast<uint32_t>(b);
+      ASSERT_EQ(t.tiTransformCenter.x, 0);
+      ++checked;
+    }
+    EXPECT_EQ(mu, 0);
+    EXPECT_EQ(mv, 2);
+  }
+  EXPECT_GT(checked, zvtest::exhaustive() ? (1 << 23) - 1 : 2000);
+  // Centres: ties at 1/128, negative ones, the range's ends, infinities and no number,
+  // moved by corners that carry some past the range.
+  const float nan = std::numeric_limits<float>::quiet_NaN(), inf = std::numeric_limits<float>::infinity();
+  const float cs[16] = {0.5f / 64, 1.5f / 64, -0.5f / 64, -2.5f / 64, 33554431.0f, -33554432.0f, 33554432.0f,
+                        -33554436.0f, inf, -inf, nan, 100.25f, -7.0078125f, 1.0f / 128, 1e9f, 3.0f / 128};
+  for (const int32_t add : {0, 64 * 5, -64 * 7, INT32_MAX - 100, INT32_MIN + 64, INT32_MAX, INT32_MIN}) {
+    for (int32_t i = 0; i < 16; ++i) rx[size_t(i)] = cs[i], ry[size_t(i)] = cs[15 - i], lu[size_t(i)] = lv[size_t(i)] = 1;
+    int32_t mu = 0, mv = 0;
+    posmap::ripRecordsRowAVX2(rx.data(), ry.data(), lu.data(), lv.data(), 16, add, add, out.data(), mu, mv);
+    for (int32_t i = 0; i < 16; ++i) {
+      auto want = [&](float c) {
+        const float v = 64 * c;
+        if (!(v >= -2147483648.0f && v < 2147483648.0f)) return kNoSource;
+        const int32_t r = int32_t(std::nearbyint(v));  // the default rounding: halves to even
+        const int64_t s = int64_t(r) + add;
+        return r == kNoSource || s < INT32_MIN || s > INT32_MAX ? kNoSource : int32_t(s);
+      };
+      EXPECT_EQ(out[size_t(i)].tiTransformCenter.x, want(cs[i])) << "add " << add << " centre " << cs[i];
+      EXPECT_EQ(out[size_t(i)].tiTransformCenter.y, want(cs[15 - i])) << "add " << add << " centre " << cs[15 - i];
+    }
+  }
 }
 
 TEST(TransformMaps, StopLeavesTheMapInvalidAndTheNextBuildStartsOver) {
@@ -1391,6 +1455,132 @@ TEST(TransformRender, FlatTilesGiveThePlainBytesOverUnwrittenBlocks) {
     }
   setFilterCPUCount(0);
   allowBicubicLanes(true);
+}
+
+// The groups of eight records against the record-by-record forms: a group is taken whole
+// (its pixels the plain samples and blends, lanes without a source left alone; its levels
+// marked and its tile's boxes grown as record by record, centres outside the source
+// losing it) or, where one record reads other levels or blends, or its taps leave its
+// level's copy, or a level has no copy, not at all: the pass stops at it.
+TEST(TransformRender, RecordGroupsAreTakenWholeOrLeftToTheRecordByRecordPath) {
+  if (!__builtin_cpu_supports("avx2")) GTEST_SKIP() << "no AVX2";
+  std::mt19937 rng(53);
+  constexpr int32_t XC = 2, YC = 2;
+  const int32_t sizes[4][2] = {{64, 48}, {32, 48}, {64, 24}, {32, 24}};  // level v * XC + u
+  std::vector<std::unique_ptr<CBlockVMTC>> level;
+  for (const auto& z : sizes) {
+    level.push_back(std::make_unique<CBlockVMTC>(z[0], z[1]));
+    for (int32_t y = 0; y < z[1]; ++y)
+      for (int32_t x = 0; x < z[0]; ++x) {
+        const uint32_t a = (x + y) % 4 == 0 ? 0u : (x % 3 ? 255u : rng() & 255);
+        level.back()->setPixel(x, y, (rng() & 0x00FFFFFFu) | a << 24);
+      }
+  }
+  // Copies of the levels, the first only in part, (0, 1) last: the cases without it count
+  // three copies.
+  const sRect boxes[4] = {{2, 2, 40, 30}, {0, 0, 32, 48}, {0, 0, 32, 24}, {0, 0, 64, 24}};
+  const int32_t copied[4] = {0, 1, 3, 2};
+  std::vector<uint32_t> room[4];
+  SFlatLevel flats[4];
+  for (int j = 0; j < 4; ++j) {
+    const sRect& b = boxes[j];
+    room[j].assign(size_t(b.x1 - b.x0) * size_t(b.y1 - b.y0), 0);
+    CBicubicTapReader(*level[size_t(copied[j])]).copyArea(b, room[j].data(), b.x1 - b.x0);
+    flats[j] = {copied[j], b, room[j].data()};
+  }
+  const TPoint O{0, 0};
+  SRipmapGroups p{XC, YC, O, -64 * 1000, 64 * 1000, -64 * 1000, 64 * 1000, flats, 4};
+  auto rec = [](int32_t cx, int32_t cy, int8_t u, uint8_t wu, int8_t v, uint8_t wv) {
+    return TTransformInfo{{cx, cy}, u, wu, v, wv};
+  };
+  // A row of eight inside every copy, at phases of all kinds.
+  auto group = [&](int8_t u, uint8_t wu, int8_t v, uint8_t wv) {
+    std::vector<TTransformInfo> g;
+    for (int k = 0; k < 8; ++k) g.push_back(rec(64 * (12 + 2 * k) + 9 * k, 64 * 13 + 7 * k, u, wu, v, wv));
+    return g;
+  };
+  struct Case {
+    const char* name;
+    std::function<void(std::vector<TTransformInfo>&)> make;
+    bool taken, marked;  // by the samples' pass, by the marking
+    int32_t copies = 4;
+  };
+  const Case cases[] = {
+      {"one level", [&](auto& g) { g = group(0, 10, 0, 64); }, true, true},
+      {"blended across", [&](auto& g) { g = group(0, 100, 0, 3); }, true, true},
+      {"blended down", [&](auto& g) { g = group(0, 3, 0, 100); }, true, true},
+      {"blended both ways", [&](auto& g) { g = group(0, 65, 0, 255); }, true, true},
+      {"blended down, into a level without a copy", [&](auto& g) { g = group(0, 3, 0, 100); }, false, true, 3},
+      {"the last levels, held", [&](auto& g) { g = group(1, 200, 1, 200); }, true, true},
+      {"levels below the first, held", [&](auto& g) { g = group(-2, 90, -1, 90); g[2].tiVRipmapLevel = -3; }, true, true},
+      {"lanes without a source", [&](auto& g) {
+         g = group(1, 0, 0, 0);
+         g[1].tiTransformCenter.x = kNoSource, g[4].tiTransformCenter.y = kNoSource, g[7].tiTransformCenter.x = kNoSource;
+       }, true, true},
+      {"one record of another level", [&](auto& g) { g = group(0, 0, 0, 0); g[5].tiURipmapLevel = 1; }, false, false},
+      {"one record blended", [&](auto& g) { g = group(0, 0, 0, 0); g[3].tiURipmapInterpolate = 65; }, false, false},
+      {"one record past its copy", [&](auto& g) { g = group(0, 0, 0, 0); g[6].tiTransformCenter.x = 64 * 39 + 40; }, false, true},
+      {"every record without a source", [&](auto& g) {
+         g = group(0, 0, 0, 0);
+         for (auto& t : g) t.tiTransformCenter.y = kNoSource;
+       }, true, true},
+  };
+  auto plain = [&](const TTransformInfo& t) {
+    auto sample = [&](int32_t a, int32_t c, TPoint pos) {
+      sBGRA v = sBGRA::fromU32(0);
+      calcBicubicColor(v, *level[size_t(c * XC + a)], pos);
+      return v;
+    };
+    return trender::ripmapSample<sBGRA>(t, O, XC, YC, sample, trender::mixColor).u32();
+  };
+  for (const Case& k : cases) {
+    std::vector<TTransformInfo> r;
+    k.make(r);
+    const std::vector<TTransformInfo> after = group(1, 0, 1, 0);  // a group always taken
+    r.insert(r.end(), after.begin(), after.end());
+    std::vector<uint32_t> dst(16, 0xDEADBEEFu);
+    p.flatCount = k.copies;
+    const int32_t done = ripmapSampleGroupsAVX2(r.data(), 16, p, dst.data());
+    ASSERT_EQ(done, k.taken ? 16 : 0) << k.name;
+    for (int32_t i = 0; i < 16; ++i) {
+      const TTransformInfo& t = r[size_t(i)];
+      const bool has = t.tiTransformCenter.x != kNoSource && t.tiTransformCenter.y != kNoSource;
+      EXPECT_EQ(dst[size_t(i)], k.taken && has ? plain(t) : 0xDEADBEEFu) << k.name << " record " << i;
+    }
+    // The marking, with some centres past the source's right edge.
+    std::vector<TTransformInfo> m = r, want = r;
+    m[0].tiTransformCenter.x = want[0].tiTransformCenter.x = 64 * 1000 + 1;
+    uint8_t need[4] = {}, wantNeed[4] = {};
+    STileLevels tile, wantTile;
+    const int32_t marked = ripmapMarkGroupsAVX2(m.data(), 16, p, need, tile);
+    for (TTransformInfo& t : want) {
+      if (t.tiTransformCenter.x == kNoSource || t.tiTransformCenter.y == kNoSource) continue;
+      if (t.tiTransformCenter.x > 64 * 1000) {
+        t.tiTransformCenter.x = kNoSource;
+        continue;
+      }
+      const trender::RipmapPick pick = trender::ripmapPick(t, O, XC, YC);
+      std::vector<uint8_t> n(4, 0);
+      pick.markLevels(n, XC);
+      for (int j = 0; j < 4; ++j) wantNeed[j] |= n[size_t(j)];
+      pick.forEachSample([&](int, int32_t a, int32_t c, TPoint pos) { wantTile.add(c * XC + a, pos); });
+    }
+    if (!k.marked) {
+      EXPECT_EQ(marked, 0) << k.name;
+      EXPECT_EQ(m[0].tiTransformCenter.x, 64 * 1000 + 1) << k.name << ": the group is left as it was";
+      continue;
+    }
+    ASSERT_EQ(marked, 16) << k.name;
+    EXPECT_EQ(std::memcmp(m.data(), want.data(), m.size() * sizeof(TTransformInfo)), 0) << k.name;
+    EXPECT_EQ(std::memcmp(need, wantNeed, sizeof need), 0) << k.name;
+    ASSERT_EQ(tile.n, wantTile.n) << k.name;
+    for (int j = 0; j < tile.n; ++j) {
+      EXPECT_EQ(tile.level[j], wantTile.level[j]) << k.name;
+      EXPECT_EQ(tile.samples[j], wantTile.samples[j]) << k.name;
+      const sRect &a = tile.box[j], &b = wantTile.box[j];
+      EXPECT_TRUE(a.x0 == b.x0 && a.y0 == b.y0 && a.x1 == b.x1 && a.y1 == b.y1) << k.name << " level " << tile.level[j];
+    }
+  }
 }
 
 // Whole pictures through random frames drawn with the eight-lane samples and without them:

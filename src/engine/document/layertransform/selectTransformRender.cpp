@@ -23,6 +23,7 @@
 #include "pixels/vchMask.h"
 #include "pixels/vtcReduce.h"
 #include "platform/Status.h"
+#include "transform/ripmapRuns.h"
 #include "transform/selectTransform.h"
 #include "transform/transformPosCommon.h"
 #include "transform/transformRenderCommon.h"
@@ -272,31 +273,6 @@ constexpr int64_t kTileCols = 64;
 // large beside its samples reads it in place.
 constexpr int64_t kFlatPixels = 8192;
 
-// The source each level's samples read in one tile: the box of their taps' corners (four
-// taps right and down of each) and how many samples read it. Few levels are read in a
-// tile (two at most per axis); a fifth is read without a copy.
-struct STileLevels {
-  static constexpr int kMax = 4;
-  int n = 0;
-  int32_t level[kMax];
-  int32_t samples[kMax];
-  sRect box[kMax];
-  void add(int32_t k, TPoint pos) {
-    const int32_t x0 = ((pos.x - 32) >> 6) - 1, y0 = ((pos.y - 32) >> 6) - 1;
-    for (int j = 0; j < n; ++j)
-      if (level[j] == k) {
-        sRect& b = box[j];
-        b.x0 = std::min(b.x0, x0), b.y0 = std::min(b.y0, y0);
-        b.x1 = std::max(b.x1, x0 + 4), b.y1 = std::max(b.y1, y0 + 4);
-        ++samples[j];
-        return;
-      }
-    if (n == kMax) return;
-    level[n] = k, samples[n] = 1, box[n] = {x0, y0, x0 + 4, y0 + 4};
-    ++n;
-  }
-};
-
 // What the picture of a 32-bit and of an 8-bit grid differ in: the sampler, the blend of two
 // levels and the destination pixel.
 template <class Px>
@@ -447,6 +423,20 @@ bool drawRipmapPicture(const TSelectTransform& T, typename RipmapPixels<Px>::Dst
           std::memcpy(out, &v, 4);
         }
       };
+      // What the eight-record passes read: the centres inside the source on each axis
+      // (none where that range is empty), the tile's copies once made.
+      [[maybe_unused]] SRipmapGroups groups{S.XC, S.YC, S.O, 0, 0, 0, 0, nullptr, 0};
+      if constexpr (kLanes) {
+        auto range = [](int64_t lo, int64_t hi, int32_t& l, int32_t& h) {
+          if (lo > hi || lo > INT32_MAX || hi < INT32_MIN) {
+            l = INT32_MAX, h = INT32_MIN;
+            return;
+          }
+          l = int32_t(std::max<int64_t>(lo, INT32_MIN)), h = int32_t(std::min<int64_t>(hi, INT32_MAX));
+        };
+        range(ix0 - 64 * int64_t(S.vp.x), ix1 - 1 - 64 * int64_t(S.vp.x), groups.loX, groups.hiX);
+        range(iy0 - 64 * int64_t(S.vp.y), iy1 - 1 - 64 * int64_t(S.vp.y), groups.loY, groups.hiY);
+      }
       for (int64_t k; !failed.load(std::memory_order_relaxed) && (k = next.fetch_add(1)) < bands;) {
         const Rect64 part{C.x0, C.y0 + k * kRecordBandRows, C.x1, std::min(C.y1, C.y0 + (k + 1) * kRecordBandRows)};
         int32_t mu = 0, mv = 0;
@@ -459,14 +449,14 @@ bool drawRipmapPicture(const TSelectTransform& T, typename RipmapPixels<Px>::Dst
         if constexpr (kLanes) std::fill(tiles.begin(), tiles.end(), STileLevels{});
         for (int64_t py = part.y0; py < part.y1; ++py) {
           TTransformInfo* r = rec.data() + size_t(py - part.y0) * size_t(w);
-          for (int64_t i = 0; i < w; ++i, ++r) {
-            TTransformInfo& t = *r;
-            if (t.tiTransformCenter.x == kNoSource || t.tiTransformCenter.y == kNoSource) continue;
+          auto markOne = [&](int64_t i) {
+            TTransformInfo& t = r[i];
+            if (t.tiTransformCenter.x == kNoSource || t.tiTransformCenter.y == kNoSource) return;
             const int64_t cx = int64_t(t.tiTransformCenter.x) + 64 * int64_t(S.vp.x);
             const int64_t cy = int64_t(t.tiTransformCenter.y) + 64 * int64_t(S.vp.y);
             if (cx < ix0 || cx >= ix1 || cy < iy0 || cy >= iy1) {
               t.tiTransformCenter.x = kNoSource;
-              continue;
+              return;
             }
             const RipmapPick pick = ripmapPick(t, S.O, S.XC, S.YC);
             pick.markLevels(need, S.XC);
@@ -474,6 +464,17 @@ bool drawRipmapPicture(const TSelectTransform& T, typename RipmapPixels<Px>::Dst
               STileLevels& tile = tiles[size_t(i / kTileCols)];
               pick.forEachSample([&](int, int32_t a, int32_t c, TPoint pos) { tile.add(c * S.XC + a, pos); });
             }
+          };
+          if constexpr (kLanes) {
+            // Eight records at a time where they read one level without a blend; a group
+            // that does not goes record by record.
+            for (int64_t i = 0; i < w;) {
+              const int64_t end = std::min(w, (i / kTileCols + 1) * kTileCols);
+              i += ripmapMarkGroupsAVX2(r + i, int32_t(end - i), groups, need.data(), tiles[size_t(i / kTileCols)]);
+              for (const int64_t stop = std::min(end, i + 8); i < stop; ++i) markOne(i);
+            }
+          } else {
+            for (int64_t i = 0; i < w; ++i) markOne(i);
           }
         }
         {
@@ -494,34 +495,43 @@ bool drawRipmapPicture(const TSelectTransform& T, typename RipmapPixels<Px>::Dst
             if (tiles[size_t(tile)].n == 0) continue;
             const int64_t i0 = tile * kTileCols, i1 = std::min(w, i0 + kTileCols);
             threadTaps.flatten(tiles[size_t(tile)]);
+            groups.flats = threadTaps.flatLevels(groups.flatCount);
             for (int64_t py = part.y0; py < part.y1; ++py) {
               const TTransformInfo* r = rec.data() + size_t(py - part.y0) * size_t(w);
               const int32_t y = int32_t(py - sy);
               // Samples whose taps lie inside their level go eight to a step, the others one
               // by one; each lands in its record's slot, and the blends follow once all are
               // in. A record of one sample (no blend) has the destination pixel for its slot.
-              bool blends = false;
+              // The records blended here (one bit a column of the tile): those the groups
+              // took are whole already.
+              static_assert(kTileCols == 64, "a tile's columns are the bits of one word");
+              uint64_t blended = 0;
               uint8_t* dstRow = reinterpret_cast<uint8_t*>(&P::at(D, int32_t(C.x0 - sx), y));
-              for (int64_t i = i0; i < i1; ++i) {
-                const TTransformInfo& t = r[i];
-                if (t.tiTransformCenter.x == kNoSource || t.tiTransformCenter.y == kNoSource) continue;
-                const RipmapPick pick = ripmapPick(t, S.O, S.XC, S.YC);
-                if (!pick.bu && !pick.bv) {
-                  take(pick.u, pick.v, TPoint{pick.dx >> pick.u, pick.dy >> pick.v}, dstRow + 4 * i);
-                  continue;
+              for (int64_t i = i0; i < i1;) {
+                // Groups of eight records that read the same levels from their copies go
+                // straight to their pixels; the group where that stops goes record by record.
+                if (groups.flatCount)
+                  i += ripmapSampleGroupsAVX2(r + i, int32_t(i1 - i), groups,
+                                              reinterpret_cast<uint32_t*>(dstRow) + i);
+                for (const int64_t stop = std::min(i1, i + 8); i < stop; ++i) {
+                  const TTransformInfo& t = r[i];
+                  if (t.tiTransformCenter.x == kNoSource || t.tiTransformCenter.y == kNoSource) continue;
+                  const RipmapPick pick = ripmapPick(t, S.O, S.XC, S.YC);
+                  if (!pick.bu && !pick.bv) {
+                    take(pick.u, pick.v, TPoint{pick.dx >> pick.u, pick.dy >> pick.v}, dstRow + 4 * i);
+                    continue;
+                  }
+                  blended |= uint64_t(1) << (i - i0);
+                  uint8_t* slot = reinterpret_cast<uint8_t*>(got.data() + size_t(i) * 4);
+                  pick.forEachSample(
+                      [&](int k, int32_t a, int32_t c, TPoint pos) { take(a, c, pos, slot + 4 * k); });
                 }
-                blends = true;
-                uint8_t* slot = reinterpret_cast<uint8_t*>(got.data() + size_t(i) * 4);
-                pick.forEachSample(
-                    [&](int k, int32_t a, int32_t c, TPoint pos) { take(a, c, pos, slot + 4 * k); });
               }
-              if (!blends) continue;  // the lanes run on into the next row
+              if (!blended) continue;  // the lanes run on into the next row
               flush();
-              for (int64_t i = i0; i < i1; ++i) {
-                const TTransformInfo& t = r[i];
-                if (t.tiTransformCenter.x == kNoSource || t.tiTransformCenter.y == kNoSource) continue;
-                const RipmapPick pick = ripmapPick(t, S.O, S.XC, S.YC);
-                if (!pick.bu && !pick.bv) continue;
+              for (; blended; blended &= blended - 1) {
+                const int64_t i = i0 + __builtin_ctzll(blended);
+                const RipmapPick pick = ripmapPick(r[i], S.O, S.XC, S.YC);
                 const uint32_t* slot = got.data() + size_t(i) * 4;
                 const sBGRA s4[4] = {sBGRA::fromU32(slot[0]), sBGRA::fromU32(slot[1]), sBGRA::fromU32(slot[2]),
                                      sBGRA::fromU32(slot[3])};
@@ -660,12 +670,7 @@ void TSelectTransform::CopyTransformImage(TMTC& D, CLayerData& S, const sBox* bo
       std::vector<CBicubicTapReader> readers;
       // The current tile's flat copies: the level each holds, its box (in the level's
       // pixels) and its first pixel; a thread's room for them, made on its first tile.
-      struct Flat {
-        int32_t level;
-        sRect box;
-        const uint32_t* base;
-      };
-      Flat flats[STileLevels::kMax];
+      SFlatLevel flats[STileLevels::kMax];
       int flatCount = 0;
       std::vector<uint32_t> room;
       CBicubicTapReader& reader(int32_t k) {
@@ -696,12 +701,16 @@ void TSelectTransform::CopyTransformImage(TMTC& D, CLayerData& S, const sBox* bo
           flats[flatCount++] = {t.level[j], b, base};
         }
       }
+      const SFlatLevel* flatLevels(int32_t& n) const {
+        n = flatCount;
+        return flats;
+      }
       __attribute__((always_inline)) const uint32_t* operator()(int32_t a, int32_t c, TPoint pos, int32_t& stride,
                                                                  uint32_t (&scratch)[16]) {
         const int32_t k = c * self->FXRipmapCount + a;
         const int32_t x0 = ((pos.x - 32) >> 6) - 1, y0 = ((pos.y - 32) >> 6) - 1;
         for (int j = 0; j < flatCount; ++j) {
-          const Flat& f = flats[j];
+          const SFlatLevel& f = flats[j];
           if (f.level != k) continue;
           if (x0 >= f.box.x0 && x0 + 4 <= f.box.x1 && y0 >= f.box.y0 && y0 + 4 <= f.box.y1) {
             stride = f.box.x1 - f.box.x0;
