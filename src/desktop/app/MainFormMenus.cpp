@@ -259,6 +259,8 @@ bool TMainForm::writeDocument(TDrawWindow& w, const std::string& path) {
 void TMainForm::doFileSaveAs(TDrawWindow& w) {
   w.dragMoveObjectExecute();
   if (w.isStrokingNow()) return;
+  // The file must hold what its recording holds: a text being typed ends as finished.
+  if (editingText(&w)) w.endTextEdit(true);
   // Save-as always asks, even for a document that has its file.
   IFileDialog& d = fileDialog ? *fileDialog : zv::fileDialog();
   std::string start = w.filePath;

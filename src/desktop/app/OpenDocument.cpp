@@ -255,6 +255,9 @@ int saveDocumentWindow(TDrawWindow& w, IFileDialog& dialog,
                        const std::function<void(const std::string&)>& showError) {
   using R = TDrawWindow::eSaveResult;
   if (!w.Paper()) return int(R::failed);
+  // A text being typed is not yet recorded: the file would hold a layer its recording
+  // lacks. The edit ends as finished first, as closing the window ends it.
+  if (w.Paper()->hasCustomTextEditor()) w.endTextEdit(true);
   auto fail = [&](const std::string& text) {
     std::fprintf(stderr, "zelvane: %s\n", text.c_str());
     if (showError)

@@ -11,6 +11,7 @@
 #include <QKeyEvent>
 #include <QMessageBox>
 #include <QMouseEvent>
+#include <QTemporaryDir>
 #include <QTextCharFormat>
 #include <QToolButton>
 #include <cmath>
@@ -19,6 +20,8 @@
 #include <unistd.h>
 
 #include "../drawWindowKit.h"
+#include "app/OpenDocument.h"
+#include "docfile/DocFile.h"
 #include "../replayKit.h"
 #include "../document/paperEventDoc.h"
 #include "../document/paperHash.h"
@@ -196,6 +199,36 @@ TEST(DrawWindowText, ClosingWhileTypingKeepsTheTextAndAsksToSave) {
   EXPECT_EQ(t.events(), e0 + 1);
   ASSERT_EQ(p.getLayerCount(), layers + 1);
   const CLayerData& ld = *p.getLayerData(p.ActiveLayer());
+  ASSERT_TRUE(ld.isTextLayer());
+  EXPECT_EQ(ld.FTextList->TFontList::getText(), u"Hi");
+}
+
+// A save while a new text is typed ends the edit as complete first, so the file holds the
+// text as its recorded layer. Before, the file held the unrecorded preview layer that its
+// own recording lacked, and the editor stayed open over a document marked saved.
+TEST(DrawWindowText, SavingWhileTypingRecordsTheTextBeforeTheFileIsWritten) {
+  struct NoDialog : IFileDialog {
+    int asked = 0;
+    bool execFileDialog(int, const std::string&, std::string&) override { return ++asked, false; }
+  } dialog;
+  QTemporaryDir dir;
+  Win t;
+  TPaper& p = t.paper();
+  const int32_t layers = p.getLayerCount();
+  const uint32_t e0 = t.events();
+  t.click({60, 80});
+  ASSERT_NE(t.ed(), nullptr);
+  t.type("Hi");
+  t.w->filePath = (fs::path(dir.path().toStdString()) / "typed.zvi").string();
+  ASSERT_EQ(saveDocumentWindow(*t.w, dialog), int(TDrawWindow::eSaveResult::saved));
+  EXPECT_EQ(dialog.asked, 0);
+  EXPECT_EQ(t.ed(), nullptr);
+  EXPECT_EQ(t.events(), e0 + 1);
+  TPaper back(&headlessPaperHost(), 8, 8);
+  ASSERT_EQ(LoadDocumentFile(t.w->filePath, back), ST_OK);
+  ASSERT_EQ(back.getLayerCount(), layers + 1);
+  EXPECT_EQ(back.getEventRecorder()->EventCount(), e0 + 1);
+  const CLayerData& ld = *back.getLayerData(back.ActiveLayer());
   ASSERT_TRUE(ld.isTextLayer());
   EXPECT_EQ(ld.FTextList->TFontList::getText(), u"Hi");
 }
