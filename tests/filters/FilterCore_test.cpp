@@ -638,6 +638,74 @@ TEST(FilterCore, AWholeLayerFilterKeepsTheLevelsItFoundForUndoAndFailures) {
   }
 }
 
+
+// A whole-layer command builds the layer's reduced levels from the flow's, which it has
+// just reduced from the same pixels: every level must be what the rebuild from the
+// layer's own blocks makes of the filtered picture: at its right and bottom edges, which
+// end a pixel short of a block (so that from level 2 on the last blocks reduce whole,
+// though their first level reached past the picture), where clear pixels of many colours
+// reduce, after one command and after another over a flow left by the first, on one
+// thread (rows in groups) and on several.
+TEST(FilterCore, WholeLayerLevelsTakenFromTheFlowMatchTheRebuild) {
+  constexpr int32_t kW = 1023, kH = 703;
+  TMTC img(kW, kH);
+  uint32_t s = 11;
+  for (int32_t y = 0; y < kH; ++y)
+    for (int32_t x = 0; x < kW; ++x) {
+      s = s * 134775813u + 1u;
+      // Opaque noise, a translucent ramp, clear pixels of any colour, and a flat patch.
+      uint8_t a = 255;
+      if (x > 700) a = uint8_t(x * 3 + y);
+      if (y > 500 && x < 400) a = (s >> 9) % 3 == 0 ? 0 : 255;
+      if (y < 100 && x < 300) a = 0;
+      sBGRA p{uint8_t(s >> 24), uint8_t(s >> 16), uint8_t(x ^ y), a};
+      if (x >= 320 && x < 448 && y >= 96 && y < 224) p = sBGRA{40, 90, 200, 255};
+      *img.pixel(x, y) = p;
+    }
+  const auto rebuilt = [](CLayerData& l) {
+    std::vector<std::unique_ptr<CBlockVMTC>> levels;
+    for (const auto& lv : l.FImages) {
+      levels.push_back(std::make_unique<CBlockVMTC>(lv->Width(), lv->Height(), lv->BlockUnitSize()));
+      EXPECT_TRUE(levels.back()->simpleCopy(lv.get()));
+    }
+    for (size_t k = 1; k < levels.size(); ++k) levels[k]->FillAll(0x12345678u);
+    CLayerData::updateMipmapCaches(levels, sRect{0, 0, l.FImages[0]->Width(), l.FImages[0]->Height()}, true);
+    std::vector<std::vector<uint32_t>> out;
+    for (const auto& w : levels) {
+      std::vector<uint32_t> v;
+      for (int32_t y = 0; y < w->RepeatSize().y * w->BlockUnitSize(); ++y)
+        for (int32_t x = 0; x < w->RepeatSize().x * w->BlockUnitSize(); ++x) v.push_back(w->getColor(x, y));
+      out.push_back(std::move(v));
+    }
+    return out;
+  };
+  for (int32_t threads : {1, 3}) {
+    setFilterCPUCount(threads);
+    Doc d;
+    ASSERT_TRUE(d.make(img));
+    // The blur gives the clear pixels colour and alpha; its undo makes them clear again,
+    // leaving the flow's levels there the blur's colours under no alpha.
+    const struct {
+      const char* name;
+      SFltRecord rec;
+      bool undoFirst;
+    } steps[] = {
+        {"levels", withKeys(filter("levels"), {{"black", "30"}, {"white", "200"}}), false},
+        {"gaussian-blur", withKeys(filter("gaussian-blur"), {{"radius", "3"}}), false},
+        {"hsl", withKeys(filter("hsl"), {{"hue", "40"}}), true},
+    };
+    for (const auto& [name, rec, undoFirst] : steps) {
+      SCOPED_TRACE(testing::Message() << threads << " threads, " << name);
+      if (undoFirst) ASSERT_TRUE(d.undo());
+      ASSERT_TRUE(doFilterWith(*d.paper, d.flow(), d.idx, filter(name), rec));
+      const auto have = levelBytes(d.layer()), want = rebuilt(d.layer());
+      ASSERT_EQ(have.size(), want.size());
+      for (size_t k = 1; k < have.size(); ++k) EXPECT_TRUE(have[k] == want[k]) << "level " << k;
+    }
+    setFilterCPUCount(0);
+  }
+}
+
 namespace {
 // Block memory given back holding other bytes, so that new blocks taken from it do not
 // hold the picture by chance.
