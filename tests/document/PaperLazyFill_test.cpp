@@ -244,6 +244,33 @@ TEST(PixelMemory, LazilyFilledMappingsKeepTheirWrittenPages) {
     EXPECT_EQ(pixmem::everyWord(b, n, ~0u, 0), c.cleared || !c.kept);
     pixmem::unmapPixels(b, n);
   }
+  // Written whole through one view of the value (its file grown by a larger fill first),
+  // kept, then asked for at other sizes: never resized, whose new pages would read the
+  // value's file or fault past its end.
+  pixmem::releaseKeptMappings();
+  const uint64_t big = uint64_t(40) << 20;
+  uint8_t* grow = pixmem::mapPixels(big);
+  ASSERT_NE(grow, nullptr);
+  ASSERT_TRUE(pixmem::fillLazily(grow, big, 0x55667788u));
+  pixmem::unmapPixels(grow, big);
+  uint8_t* a = pixmem::mapPixels(n);
+  ASSERT_NE(a, nullptr);
+  ASSERT_TRUE(pixmem::fillLazily(a, n, 0x55667788u));
+  std::memset(a, 0x99, size_t(n));
+  pixmem::unmapPixels(a, n, false, true);
+  for (const uint64_t other : {n + 5 * page, n - 3 * page}) {
+    bool reused = true;
+    uint8_t* b = pixmem::mapPixels(other, true, true, &reused);
+    ASSERT_NE(b, nullptr);
+    EXPECT_FALSE(reused) << other;
+    for (uint64_t i = 0; i < other; i += 64) ASSERT_EQ(b[i], 0) << other << " " << i;
+    pixmem::unmapPixels(b, other);
+  }
+  bool reused = false;
+  uint8_t* same = pixmem::mapPixels(n, true, true, &reused);
+  EXPECT_TRUE(reused);
+  for (uint64_t i = 0; i < n; i += 64) ASSERT_EQ(same[i], 0) << i;
+  pixmem::unmapPixels(same, n);
   pixmem::releaseKeptMappings();
 }
 

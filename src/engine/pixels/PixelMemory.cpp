@@ -258,6 +258,10 @@ void dropMapping(uint8_t* p, uint64_t n) {
 struct SKeptMapping {
   uint8_t* p;
   uint64_t n;
+  // Its written pages still lie in the mappings of a value's views: resized, its new
+  // pages would read that value's file (or fault past its end), so it is handed back
+  // only at its own size.
+  bool ownSizeOnly = false;
 };
 std::mutex g_keptLock;
 std::vector<SKeptMapping> g_keptMaps;
@@ -355,14 +359,15 @@ bool keepMapping(uint8_t* p, uint64_t n, bool written = false) {
   if (n < kMinKeptBytes || n > kKeptBudget) return false;
   const uint64_t q = uintptr_t(p), e = q + n;
   if (!pagesHoldOwnMemory(q, e, pageBytes())) return false;
-  if (!onlyZeroViews(q, e) && !(written && n <= availableMemory() / 8 && dropUnwrittenViews(q, e))) return false;
+  const bool views = !onlyZeroViews(q, e);
+  if (views && !(written && n <= availableMemory() / 8 && dropUnwrittenViews(q, e))) return false;
   const uint64_t budget = std::min(kKeptBudget, availableMemory() / 8);
   std::vector<SKeptMapping> out;
   bool kept = false;
   {
     std::lock_guard<std::mutex> hold(g_keptLock);
     if (n <= budget) {
-      g_keptMaps.push_back({p, n});
+      g_keptMaps.push_back({p, n, views});
       kept = true;
     }
     uint64_t total = 0;
@@ -406,7 +411,7 @@ void clearKept(uint8_t* p, uint64_t n) {
 // all of it reads as zero; else only the bytes from `keep` on, the first `keep` holding
 // what they held.
 uint8_t* takeKept(uint64_t n, bool cleared, uint64_t keep) {
-  SKeptMapping k{nullptr, 0};
+  SKeptMapping k{nullptr, 0, false};
   {
     std::lock_guard<std::mutex> hold(g_keptLock);
     // The nearest in size, from half to twice n: resizing moves no pages, but a much
@@ -415,7 +420,7 @@ uint8_t* takeKept(uint64_t n, bool cleared, uint64_t keep) {
     uint64_t bestGap = UINT64_MAX;
     for (size_t i = 0; i < g_keptMaps.size(); ++i) {
       const uint64_t m = g_keptMaps[i].n;
-      if (m < n / 2 || m / 2 > n) continue;
+      if (m < n / 2 || m / 2 > n || (g_keptMaps[i].ownSizeOnly && m != n)) continue;
       const uint64_t gap = m > n ? m - n : n - m;
       if (gap <= bestGap) best = i, bestGap = gap;
     }
