@@ -3,9 +3,9 @@
 // bytes into a 32-bit blue-green-red-alpha buffer of their own, in the same process.
 // The second argument is the memory both sides decode into (peerMemory.h): 0 fresh pages
 // every decode, as the first picture a program opens gets; 1 the memory of the previous
-// decode reused (ours keeps its picture mappings for that, and clears one it reuses;
-// the peer keeps its buffer and writes over it). What still differs: our picture goes
-// through our own allocator and is cleared when reused, the peer's buffer is not. The last
+// decode reused (ours keeps its picture mappings for that and writes over one it reuses,
+// as the peer keeps its buffer and writes over it). What still differs: our picture goes
+// through our own allocator, which clears the part of its last page past the picture. The last
 // column is the older route through a bitmap and a conversion, for reference (counter
 // bitmap_ms). Process CPU time, interleaved, the median iteration of each; ratio = the
 // library's time / ours (1.0 = as fast).

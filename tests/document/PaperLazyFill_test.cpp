@@ -208,6 +208,72 @@ TEST(PixelMemory, KeptMappingsComeBackCleared) {
   pixmem::releaseKeptMappings();
 }
 
+// A lazily filled buffer given back keeping its written pages: the pages that still read
+// as a fill's value read as zero once it is taken again (cleared or not), the written
+// ones come back made; one whose unwritten pages lie in too many runs is given back.
+TEST(PixelMemory, LazilyFilledMappingsKeepTheirWrittenPages) {
+  const uint64_t page = 4096, n = uint64_t(2) << 20;
+  struct Case {
+    uint64_t every;  // one page written in so many
+    bool cleared, kept;
+  } const cases[] = {{n / page / 4, true, true}, {n / page / 4, false, true}, {2, true, false}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.every);
+    SCOPED_TRACE(c.cleared);
+    pixmem::releaseKeptMappings();
+    uint8_t* a = pixmem::mapPixels(n);
+    ASSERT_NE(a, nullptr);
+    ASSERT_TRUE(pixmem::fillLazily(a, n, 0x11223344u));
+    unsigned sum = 0;  // pages only read stay views of the value
+    for (uint64_t at = 0; at < n; at += page) sum += reinterpret_cast<volatile uint8_t*>(a)[at];
+    EXPECT_EQ(sum, 0x44u * unsigned(n / page));
+    for (uint64_t at = 0; at < n; at += c.every * page) a[at + 5] = 0xEE;
+    pixmem::unmapPixels(a, n, false, true);
+    bool reused = false;
+    uint8_t* b = pixmem::mapPixels(n, true, c.cleared, &reused);
+    ASSERT_NE(b, nullptr);
+    EXPECT_EQ(reused, c.kept);
+    EXPECT_EQ(pixmem::holdsOwnPages(b, n), c.kept);
+    for (uint64_t at = 0; at < n; at += page) {
+      const bool written = c.kept && at % (c.every * page) == 0;
+      // A written page not cleared holds what it held: the value, and the byte written.
+      for (uint64_t i = 0; i < page; ++i)
+        ASSERT_EQ(b[at + i], c.cleared || !written ? 0 : i == 5 ? 0xEE : (0x11223344u >> (8 * (i % 4))) & 0xFF)
+            << at + i;
+    }
+    EXPECT_EQ(pixmem::everyWord(b, n, ~0u, 0), c.cleared || !c.kept);
+    pixmem::unmapPixels(b, n);
+  }
+  // Written whole through one view of the value (its file grown by a larger fill first),
+  // kept, then asked for at other sizes: never resized, whose new pages would read the
+  // value's file or fault past its end.
+  pixmem::releaseKeptMappings();
+  const uint64_t big = uint64_t(40) << 20;
+  uint8_t* grow = pixmem::mapPixels(big);
+  ASSERT_NE(grow, nullptr);
+  ASSERT_TRUE(pixmem::fillLazily(grow, big, 0x55667788u));
+  pixmem::unmapPixels(grow, big);
+  uint8_t* a = pixmem::mapPixels(n);
+  ASSERT_NE(a, nullptr);
+  ASSERT_TRUE(pixmem::fillLazily(a, n, 0x55667788u));
+  std::memset(a, 0x99, size_t(n));
+  pixmem::unmapPixels(a, n, false, true);
+  for (const uint64_t other : {n + 5 * page, n - 3 * page}) {
+    bool reused = true;
+    uint8_t* b = pixmem::mapPixels(other, true, true, &reused);
+    ASSERT_NE(b, nullptr);
+    EXPECT_FALSE(reused) << other;
+    for (uint64_t i = 0; i < other; i += 64) ASSERT_EQ(b[i], 0) << other << " " << i;
+    pixmem::unmapPixels(b, other);
+  }
+  bool reused = false;
+  uint8_t* same = pixmem::mapPixels(n, true, true, &reused);
+  EXPECT_TRUE(reused);
+  for (uint64_t i = 0; i < n; i += 64) ASSERT_EQ(same[i], 0) << i;
+  pixmem::unmapPixels(same, n);
+  pixmem::releaseKeptMappings();
+}
+
 // Handing back uniform pages looks only at pages that hold memory of their own: pages
 // still shared with a fill's value (read, never written) are left alone, so the hand-back
 // maps nothing (a mapping failure armed before it is still there after it); written
@@ -377,6 +443,8 @@ TEST(PixelMemory, HandBackOfWrittenRowsMatchesThePageMapForm) {
     std::vector<uint32_t> want(size_t(w) * h, 0);
     std::vector<bool> own[2];
     for (int told : {0, 1}) {
+      // Fresh pages each time: the buffer before gave its written pages back to be kept.
+      pixmem::releaseKeptMappings();
       TMTC img;
       img.setLazyFill(true);
       ASSERT_TRUE(img.Resize(w, h));
@@ -869,6 +937,35 @@ TEST(PaperLazyFill, EagerAndLazyFillsGiveTheSameBytesAfterEveryStep) {
     ASSERT_EQ(eager.size(), lazy.size());
     for (size_t i = 0; i < eager.size(); ++i) ASSERT_EQ(eager[i], lazy[i]) << "step " << i;
   }
+}
+
+// Papers made one after another in one process take the flow's and the merged levels'
+// memory the previous one gave back, pages already made, and fill it in place: every
+// step reads as with eager fills, on fresh memory and on reused memory alike.
+TEST(PaperLazyFill, PapersOnMemoryAnEarlierOneGaveBackGiveTheSameBytes) {
+  FillSwitches keep;
+  pixmem::setMapThreshold(16 * 1024);
+  for (uint64_t seed : {1, 3, 4}) {
+    SCOPED_TRACE(seed);
+    pixmem::releaseKeptMappings();
+    const auto eager = run(seed, true);
+    pixmem::releaseKeptMappings();
+    for (int round = 0; round < 3; ++round) {
+      SCOPED_TRACE(round);
+      const auto lazy = run(seed, false);
+      ASSERT_EQ(eager.size(), lazy.size());
+      for (size_t i = 0; i < eager.size(); ++i) ASSERT_EQ(eager[i], lazy[i]) << "step " << i;
+    }
+    // The odd seeds' levels are large enough to be kept: the last paper's were.
+    if (seed % 2) {
+      bool reused = false;
+      const uint64_t level0 = uint64_t(700) * 520 * 4;
+      uint8_t* p = pixmem::mapPixels(level0, true, true, &reused);
+      EXPECT_TRUE(reused);
+      pixmem::unmapPixels(p, level0);
+    }
+  }
+  pixmem::releaseKeptMappings();
 }
 
 // A picture laid over the whole paper and merged: the merged levels' rows then take

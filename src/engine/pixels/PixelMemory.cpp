@@ -258,6 +258,10 @@ void dropMapping(uint8_t* p, uint64_t n) {
 struct SKeptMapping {
   uint8_t* p;
   uint64_t n;
+  // Its written pages still lie in the mappings of a value's views: resized, its new
+  // pages would read that value's file (or fault past its end), so it is handed back
+  // only at its own size.
+  bool ownSizeOnly = false;
 };
 std::mutex g_keptLock;
 std::vector<SKeptMapping> g_keptMaps;
@@ -302,19 +306,68 @@ bool releaseKept() {
   return !out.empty();
 }
 
+// The most runs of unwritten pages a buffer filled lazily may hold for its written pages
+// to be kept: each run becomes a mapping of its own, and the system caps their number.
+constexpr size_t kMostViewRuns = 64;
+
+// Makes the pages of [q, e) that still read through to a value's views (not written
+// since their fill) read as zero, keeping the written ones as they are; false, with
+// nothing changed, when they lie in too many runs. Written pages are not remapped (that
+// would lose them): they stay in the view's mapping as copies of their own, which only a
+// remapping (never an advice to drop them: they are never given back page by page while
+// they hold memory of their own) makes read as anything else.
+bool dropUnwrittenViews(uint64_t q, uint64_t e) {
+  std::vector<std::pair<uint64_t, uint64_t>> valued;
+  {
+    std::lock_guard<std::mutex> hold(g_viewLock);
+    auto it = g_views.upper_bound(q);
+    if (it != g_views.begin()) --it;
+    for (; it != g_views.end() && it->first < e; ++it)
+      if (it->second.value != 0 && it->second.end > q)
+        valued.emplace_back(std::max(it->first, q), std::min(it->second.end, e));
+  }
+  const uint64_t pg = pageBytes();
+  const int fd = pageMap();
+  if (fd < 0) return valued.empty();
+  std::vector<std::pair<uint64_t, uint64_t>> unwritten;
+  uint64_t entries[512];
+  for (const auto& [a, b] : valued) {
+    bool inRun = false;
+    for (uint64_t at = a; at < b;) {
+      const size_t count = size_t(std::min<uint64_t>(std::size(entries), (b - at) / pg));
+      if (pread(fd, entries, count * 8, off_t(at / pg * 8)) != ssize_t(count * 8)) return false;
+      for (size_t i = 0; i < count; ++i, at += pg) {
+        const bool own = ownPage(entries[i]);
+        if (!own && !inRun) unwritten.emplace_back(at, at), inRun = true;
+        if (!own) unwritten.back().second = at + pg;
+        if (own) inRun = false;
+      }
+      if (unwritten.size() > kMostViewRuns) return false;
+    }
+  }
+  for (const auto& [a, b] : unwritten) zeroPages(reinterpret_cast<uint8_t*>(a), b - a);
+  // The written pages read as what they hold; should one ever lose its memory it would
+  // read as its view's value, which none of the mapper's callers does to a written page.
+  noteViews(q, e, 0);
+  return true;
+}
+
 // Keeps [p, p + n) for reuse when it is worth keeping and memory allows; false when the
-// caller is to give it back.
-bool keepMapping(uint8_t* p, uint64_t n) {
+// caller is to give it back. With written, a buffer filled lazily keeps its written pages
+// too: its pages still reading as a value are made to read as zero first.
+bool keepMapping(uint8_t* p, uint64_t n, bool written = false) {
   if (n < kMinKeptBytes || n > kKeptBudget) return false;
-  if (!onlyZeroViews(uintptr_t(p), uintptr_t(p) + n) || !pagesHoldOwnMemory(uintptr_t(p), uintptr_t(p) + n, pageBytes()))
-    return false;
+  const uint64_t q = uintptr_t(p), e = q + n;
+  if (!pagesHoldOwnMemory(q, e, pageBytes())) return false;
+  const bool views = !onlyZeroViews(q, e);
+  if (views && !(written && n <= availableMemory() / 8 && dropUnwrittenViews(q, e))) return false;
   const uint64_t budget = std::min(kKeptBudget, availableMemory() / 8);
   std::vector<SKeptMapping> out;
   bool kept = false;
   {
     std::lock_guard<std::mutex> hold(g_keptLock);
     if (n <= budget) {
-      g_keptMaps.push_back({p, n});
+      g_keptMaps.push_back({p, n, views});
       kept = true;
     }
     uint64_t total = 0;
@@ -358,7 +411,7 @@ void clearKept(uint8_t* p, uint64_t n) {
 // all of it reads as zero; else only the bytes from `keep` on, the first `keep` holding
 // what they held.
 uint8_t* takeKept(uint64_t n, bool cleared, uint64_t keep) {
-  SKeptMapping k{nullptr, 0};
+  SKeptMapping k{nullptr, 0, false};
   {
     std::lock_guard<std::mutex> hold(g_keptLock);
     // The nearest in size, from half to twice n: resizing moves no pages, but a much
@@ -367,7 +420,7 @@ uint8_t* takeKept(uint64_t n, bool cleared, uint64_t keep) {
     uint64_t bestGap = UINT64_MAX;
     for (size_t i = 0; i < g_keptMaps.size(); ++i) {
       const uint64_t m = g_keptMaps[i].n;
-      if (m < n / 2 || m / 2 > n) continue;
+      if (m < n / 2 || m / 2 > n || (g_keptMaps[i].ownSizeOnly && m != n)) continue;
       const uint64_t gap = m > n ? m - n : n - m;
       if (gap <= bestGap) best = i, bestGap = gap;
     }
@@ -482,13 +535,17 @@ bool eagerFill() {
 void setEagerFill(bool on) { g_eager.store(on ? 1 : 0, std::memory_order_relaxed); }
 void failNextMappings(int n) { g_failMaps.store(n, std::memory_order_relaxed); }
 
-uint8_t* mapPixels(uint64_t bytes, bool reuse, bool cleared) {
+uint8_t* mapPixels(uint64_t bytes, bool reuse, bool cleared, bool* reused) {
+  if (reused) *reused = false;
   if (bytes == 0) return nullptr;
   const uint64_t n = roundUp(bytes, pageBytes());
   // A test that asked for failures gets them, kept mappings or not.
   const bool failing = g_failMaps.load(std::memory_order_relaxed) > 0;
   if (reuse && !failing)
-    if (uint8_t* kept = takeKept(n, cleared, bytes)) return kept;
+    if (uint8_t* kept = takeKept(n, cleared, bytes)) {
+      if (reused) *reused = true;
+      return kept;
+    }
   if (!roomFor(n) && !(releaseKept() && (forgetUse(), roomFor(n)))) return nullptr;
   void* p = mapOrFail(nullptr, n, MAP_PRIVATE | MAP_ANONYMOUS, -1);
   // Short of memory: what is kept goes back first.
@@ -498,10 +555,10 @@ uint8_t* mapPixels(uint64_t bytes, bool reuse, bool cleared) {
   return static_cast<uint8_t*>(p);
 }
 
-void unmapPixels(uint8_t* p, uint64_t bytes, bool keep) {
+void unmapPixels(uint8_t* p, uint64_t bytes, bool keep, bool keepWritten) {
   if (!p) return;
   const uint64_t n = roundUp(bytes, pageBytes());
-  if (keep && keepMapping(p, n)) return;
+  if ((keep || keepWritten) && keepMapping(p, n, keepWritten)) return;
   dropMapping(p, n);
 }
 

@@ -57,10 +57,14 @@ inline bool noRoomForWork() {
 // Without `cleared`, a kept mapping's first `bytes` bytes come back holding whatever
 // they held (the rest of its last page still reads as zero): for a caller that writes
 // every one of them before anything reads it, or gives the memory back unread.
-uint8_t* mapPixels(uint64_t bytes, bool reuse = false, bool cleared = true);
+// reused, when given, tells whether a kept mapping was handed back.
+uint8_t* mapPixels(uint64_t bytes, bool reuse = false, bool cleared = true, bool* reused = nullptr);
 // With keep, a large mapping is kept for a later mapPixels with reuse (a few at most,
-// and none while the system runs short of memory) rather than given back.
-void unmapPixels(uint8_t* p, uint64_t bytes, bool keep = false);
+// and none while the system runs short of memory) rather than given back; one that holds
+// a value's views is given back. With keepWritten, one filled lazily is kept too for the
+// pages written since their fill: those still reading as a value read as zero again, and
+// it is handed back only for a buffer of its own size.
+void unmapPixels(uint8_t* p, uint64_t bytes, bool keep = false, bool keepWritten = false);
 // Gives back every mapping unmapPixels kept.
 void releaseKeptMappings();
 

@@ -93,13 +93,17 @@ void CDibCore::freeMembers() {
 
 uint8_t* CDibCore::allocPixels(uint64_t bytes, bool cleared) {
   FMappedBytes = 0;
+  FReusedPages = false;
   if (bytes == 0 || bytes > uint64_t(std::numeric_limits<ptrdiff_t>::max())) return nullptr;
   // The pyramid levels that fill lazily take pages from far smaller sizes: a new paper's
   // reduced levels then cost nothing until drawn on (they are few, a mapping each).
   constexpr uint64_t kLazyLevelBytes = uint64_t(64) << 10;
   if (bytes >= std::min(pixmem::mapThreshold(), FLazyFill ? kLazyLevelBytes : UINT64_MAX)) {
     // A buffer that is not filled lazily is written whole: pages already made suit it.
-    if (uint8_t* p = pixmem::mapPixels(bytes, !FLazyFill, cleared || FLazyFill)) {
+    // One that is takes them too where a kept mapping is at hand (a paper after another
+    // in one process): its fills then write them in place, as eager fills do, rather
+    // than give them back for views of the value whose first write makes them again.
+    if (uint8_t* p = pixmem::mapPixels(bytes, true, cleared || FLazyFill, &FReusedPages)) {
       FMappedBytes = bytes;
       return p;
     }
@@ -111,14 +115,15 @@ uint8_t* CDibCore::allocPixels(uint64_t bytes, bool cleared) {
 
 void CDibCore::freePixels() {
   if (FMappedBytes)
-    pixmem::unmapPixels(m_pBuffer, FMappedBytes, !FLazyFill);
+    pixmem::unmapPixels(m_pBuffer, FMappedBytes, !FLazyFill, FLazyFill);
   else
     std::free(m_pBuffer);
   FMappedBytes = 0;
+  FReusedPages = false;
 }
 
 bool CDibCore::lazyFillable() const {
-  return FLazyFill && FMappedBytes != 0 && m_pBuffer && m_pTable && getImageDataBytes() == FMappedBytes && !pixmem::eagerFill();
+  return FLazyFill && !FReusedPages && FMappedBytes != 0 && m_pBuffer && m_pTable && getImageDataBytes() == FMappedBytes && !pixmem::eagerFill();
 }
 
 int64_t* CDibCore::allocTable(int32_t rows) {
@@ -157,16 +162,18 @@ bool TMTC::resize(int32_t x, int32_t y, bool cleared) {
   // The same byte count keeps the allocation and its contents.
   uint8_t* kept = nullptr;
   uint64_t keptMapped = 0;
+  bool keptReused = false;
   if (sizeOk && isEnable() && getImageDataBytes() == bytes) {
     kept = m_pBuffer;
     keptMapped = FMappedBytes;
+    keptReused = FReusedPages;
     m_pBuffer = nullptr;
     FMappedBytes = 0;
   }
   freeMembers();
   if (sizeOk) {
     m_pBuffer = kept ? kept : allocPixels(bytes, cleared);
-    if (kept) FMappedBytes = keptMapped;
+    if (kept) FMappedBytes = keptMapped, FReusedPages = keptReused;
     if (m_pBuffer || bytes == 0) m_pTable = allocTable(y);
   }
   if (!sizeOk || (bytes != 0 && !m_pBuffer) || (y > 0 && !m_pTable)) {

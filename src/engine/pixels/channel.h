@@ -133,6 +133,8 @@ class CDibCore : public TCDataStruct {
 
   uint64_t FMappedBytes = 0;  // the size of a mapped buffer; 0 for heap memory and views
   bool FLazyFill = false;
+  // The mapping came from one kept for reuse: its pages are made already.
+  bool FReusedPages = false;
   // The row table; none when it cannot be had.
   static int64_t* allocTable(int32_t rows);
   // bytes = x * y * pixelBytes in 64 bits; false for negative or unaddressable sizes.
