@@ -90,11 +90,10 @@ bool attachPictureAt(TDrawWindow& w, const TMTC& img, std::unique_ptr<TMTC>* own
   }
   if (!paper.bltToLayer(paper.ActiveLayer(), img, 0, 0, 255)) return false;
   if (owned) {
-    // Its pages go back to the system: a freed buffer that fills lazily is never kept,
-    // where a picture's pages would be kept, made, for a later buffer of its size, and
-    // so stay in memory beside the layer, the flow and the merged picture for as long as
-    // the window is open.
-    (*owned)->setLazyFill(true);
+    // Its pages go back to the system: kept, made, for a later buffer of its size, they
+    // would stay in memory beside the layer, the flow and the merged picture for as long
+    // as the window is open.
+    (*owned)->giveBackPagesOnFree();
     owned->reset();
   }
   // The flow still holds the blank layer it was given at creation; a first stroke would

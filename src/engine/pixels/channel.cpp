@@ -115,7 +115,7 @@ uint8_t* CDibCore::allocPixels(uint64_t bytes, bool cleared) {
 
 void CDibCore::freePixels() {
   if (FMappedBytes)
-    pixmem::unmapPixels(m_pBuffer, FMappedBytes, !FLazyFill, FLazyFill);
+    pixmem::unmapPixels(m_pBuffer, FMappedBytes, !FLazyFill && !FGiveBack, FLazyFill && !FGiveBack);
   else
     std::free(m_pBuffer);
   FMappedBytes = 0;

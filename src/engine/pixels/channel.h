@@ -119,6 +119,9 @@ class CDibCore : public TCDataStruct {
   // Large buffers that are mostly never drawn on (the flow image, the merged pyramid)
   // let their whole fills make pages on first touch; the content reads the same.
   void setLazyFill(bool on) { FLazyFill = on; }
+  // Its pages go back to the system when it is freed, never kept for a later buffer:
+  // a picture let go while a window stays open would otherwise stay resident beside it.
+  void giveBackPagesOnFree() { FGiveBack = true; }
   uint8_t* rowAddr(int32_t y) const { return m_pBuffer + m_pTable[y]; }
 
  protected:
@@ -135,6 +138,7 @@ class CDibCore : public TCDataStruct {
   bool FLazyFill = false;
   // The mapping came from one kept for reuse: its pages are made already.
   bool FReusedPages = false;
+  bool FGiveBack = false;
   // The row table; none when it cannot be had.
   static int64_t* allocTable(int32_t rows);
   // bytes = x * y * pixelBytes in 64 bits; false for negative or unaddressable sizes.
