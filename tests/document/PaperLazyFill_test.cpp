@@ -270,7 +270,16 @@ TEST(PixelMemory, LazilyFilledMappingsKeepTheirWrittenPages) {
   uint8_t* same = pixmem::mapPixels(n, true, true, &reused);
   EXPECT_TRUE(reused);
   for (uint64_t i = 0; i < n; i += 64) ASSERT_EQ(same[i], 0) << i;
-  pixmem::unmapPixels(same, n);
+  // Taken by a plain buffer and kept again by it, it still lies over the value's file: a
+  // larger request must not grow it (its new pages faulted when read).
+  std::memset(same, 0x11, size_t(n));
+  pixmem::unmapPixels(same, n, true);
+  const uint64_t larger = n + 5 * page;
+  uint8_t* c = pixmem::mapPixels(larger, true, true, &reused);
+  ASSERT_NE(c, nullptr);
+  EXPECT_FALSE(reused);
+  for (uint64_t i = 0; i < larger; i += 64) ASSERT_EQ(c[i], 0) << i;
+  pixmem::unmapPixels(c, larger);
   pixmem::releaseKeptMappings();
 }
 

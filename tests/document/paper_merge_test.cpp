@@ -554,6 +554,9 @@ TEST(PaperMergeBands, UnusedBandsMakeNoPagesAndUsedOnesMergeAsWrittenOnes) {
       std::vector<uint8_t> out[2];
       for (int lazy = 0; lazy < 2; ++lazy) {
         pixmem::setEagerFill(!lazy);
+        // The eager bands' pages, kept when they were freed, would be taken by the lazy
+        // ones of their size: those make no pages of their own only on fresh memory.
+        if (lazy) pixmem::releaseKeptMappings();
         TMergeBands bands;
         ASSERT_TRUE(bands.resize(10000, rows));
         TMTC dst(s.x, s.y);

@@ -414,13 +414,15 @@ uint8_t* takeKept(uint64_t n, bool cleared, uint64_t keep) {
   SKeptMapping k{nullptr, 0, false};
   {
     std::lock_guard<std::mutex> hold(g_keptLock);
-    // The nearest in size, from half to twice n: resizing moves no pages, but a much
-    // larger one would give back most of what it holds.
+    // The nearest in size, from n to twice n: shrinking moves no pages, but a much larger
+    // one would give back most of what it holds. None is grown: a mapping that was ever
+    // filled through views of a value may still lie over that value's file, and grown it
+    // would reach past the file's end, whose pages fault when read.
     size_t best = g_keptMaps.size();
     uint64_t bestGap = UINT64_MAX;
     for (size_t i = 0; i < g_keptMaps.size(); ++i) {
       const uint64_t m = g_keptMaps[i].n;
-      if (m < n / 2 || m / 2 > n || (g_keptMaps[i].ownSizeOnly && m != n)) continue;
+      if (m < n || m / 2 > n || (g_keptMaps[i].ownSizeOnly && m != n)) continue;
       const uint64_t gap = m > n ? m - n : n - m;
       if (gap <= bestGap) best = i, bestGap = gap;
     }
@@ -437,7 +439,7 @@ uint8_t* takeKept(uint64_t n, bool cleared, uint64_t keep) {
     }
     forgetViews(uintptr_t(k.p), uintptr_t(k.p) + k.n);
     p = static_cast<uint8_t*>(q);
-    // Pages past the old end are new and untouched.
+    // What is left of it is as it was; its views are noted again for the new length.
     noteViews(uintptr_t(p), uintptr_t(p) + n, 0);
   }
   if (cleared)
