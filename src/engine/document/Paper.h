@@ -518,19 +518,15 @@ class TPaper : public IUndoPaperHost, public TPenDocument, public IEventSource {
   // at a time, so that the reductions read rows the copy has just left in the cache.
   // False when it did not run (a blank or untouched layer; nothing then changed).
   // rowsFirst, when given, is called on this thread with each group of rows [y0, y1) just
-  // before they are loaded (groups of whole blocks, top to bottom); rowsAfter just after
-  // they and the flow's levels over them are.
+  // before they are loaded (groups of whole blocks, top to bottom).
   bool loadLayerWithLevels(TFlowImage& flow, int32_t idx,
-                           const std::function<void(int32_t, int32_t)>& rowsFirst = nullptr,
-                           const std::function<void(int32_t, int32_t)>& rowsAfter = nullptr);
+                           const std::function<void(int32_t, int32_t)>& rowsFirst = nullptr);
   bool bltFromLayer(TMTC& dst, int32_t idx, int32_t dx, int32_t dy, uint8_t Alpha, bool fast);
 
   // RefreshFlow's whole form; rowsFirst as loadLayerWithLevels takes it, or (where the
   // flow cannot be loaded in bands) once with every row before the flow is loaded.
-  // rowsAfter, when given, takes rowsFirst's place where the flow is loaded in bands.
   void refreshFlowWhole(TFlowImage* flow, int32_t index, bool f2l, bool AAlphaOnly,
-                        const std::function<void(int32_t, int32_t)>& rowsFirst,
-                        const std::function<void(int32_t, int32_t)>& rowsAfter = nullptr);
+                        const std::function<void(int32_t, int32_t)>& rowsFirst);
   // refreshLayerAndFlow's rectangle form: false, with nothing done, where the flow does
   // not hold layer index or the rectangle covers the whole layer.
   bool refreshFlowInside(TFlowImage& flow, int32_t index, const sRect& layerRect,

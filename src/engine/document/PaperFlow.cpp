@@ -579,8 +579,7 @@ bool TPaper::bltFromLayer(TMTC& dst, int32_t idx, int32_t dx, int32_t dy, uint8_
 }
 
 bool TPaper::loadLayerWithLevels(TFlowImage& flow, int32_t idx,
-                                 const std::function<void(int32_t, int32_t)>& rowsFirst,
-                                 const std::function<void(int32_t, int32_t)>& rowsAfter) {
+                                 const std::function<void(int32_t, int32_t)>& rowsFirst) {
   if (!layerMngr->chkIndex(idx)) return false;
   CBlockVMTC* img = layerMngr->getLayer(idx)->GetImage(0);
   TMTC& dst = *flow.Image();
@@ -607,7 +606,7 @@ bool TPaper::loadLayerWithLevels(TFlowImage& flow, int32_t idx,
   // Groups of rows small enough to stay in the cache between rowsFirst and the load, on
   // one thread: on several, each group's bands would wait for threads of their own (on a
   // busy machine, behind the running ones) twenty times a refresh.
-  const int32_t group = (rowsFirst || rowsAfter) && filterCPUCount() <= 1 ? std::max(unit, 256) : rowsEnd;
+  const int32_t group = rowsFirst && filterCPUCount() <= 1 ? std::max(unit, 256) : rowsEnd;
   for (int32_t g0 = 0; g0 < rowsEnd; g0 += group) {
     const int32_t g1 = std::min(g0 + group, rowsEnd);
     if (rowsFirst) rowsFirst(g0, g1);
@@ -616,7 +615,6 @@ bool TPaper::loadLayerWithLevels(TFlowImage& flow, int32_t idx,
     if (!inRowBands(img->Width(), g1 - g0, unit,
                     [&](int32_t y0, int32_t y1) { return rows(g0 + y0, g0 + y1); }))
       rows(g0, g1);
-    if (rowsAfter) rowsAfter(g0, g1);
   }
   return true;
 }
@@ -685,25 +683,13 @@ void TPaper::refreshLayerAndFlow(TFlowImage* flow, int32_t index, const sRect& l
   // Bands of whole block rows: each block of a reduced level comes from the block of the
   // level above at the same place alone, and every other step of the update is a block's,
   // so the bands together leave what one update of the whole rectangle does.
-  const auto levelsFrom = [&](int32_t y0, int32_t y1, const CLayerData::SFlatLevels* flat) {
+  const auto levels = [&](int32_t y0, int32_t y1) {
     const sRect band{layerRect.x0, std::max(layerRect.y0, y0), layerRect.x1, std::min(layerRect.y1, y1)};
-    if (band.y0 < band.y1) ld->updateMipmapCaches(band, true, flat);
+    if (band.y0 < band.y1) ld->updateMipmapCaches(band, true);
   };
-  const auto levels = [&](int32_t y0, int32_t y1) { levelsFrom(y0, y1, nullptr); };
   if (!flow) return levels(INT32_MIN, INT32_MAX);
   if (refreshFlowInside(*flow, index, layerRect, levels)) return;
-  // Loaded with its levels, the flow holds over each group of rows just loaded the very
-  // reductions the layer's levels are built of: those are copied rather than reduced
-  // again from the layer's blocks.
-  CLayerData::SFlatLevels flat;
-  for (int32_t k = 0; k < kLayerLevels && k < kMergedLevels; ++k) flat.level[k] = flow->getImage(k);
-  sRect reduced;
-  const bool any = flow->wholeMipmapRect(reduced);
-  const auto levelsAfter = [&](int32_t y0, int32_t y1) {
-    flat.ready = {0, y0, reduced.x1, std::min(y1, reduced.y1)};
-    levelsFrom(y0, y1, any ? &flat : nullptr);
-  };
-  refreshFlowWhole(flow, index, false, false, levels, levelsAfter);
+  refreshFlowWhole(flow, index, false, false, levels);
 }
 
 bool TPaper::refreshFlowInside(TFlowImage& flow, int32_t index, const sRect& layerRect,
@@ -743,8 +729,7 @@ bool TPaper::refreshFlowInside(TFlowImage& flow, int32_t index, const sRect& lay
 }
 
 void TPaper::refreshFlowWhole(TFlowImage* flow, int32_t index, bool f2l, bool AAlphaOnly,
-                              const std::function<void(int32_t, int32_t)>& rowsFirst,
-                              const std::function<void(int32_t, int32_t)>& rowsAfter) {
+                              const std::function<void(int32_t, int32_t)>& rowsFirst) {
   if (!flow || !layerMngr->chkIndex(index)) {
     if (rowsFirst) rowsFirst(INT32_MIN, INT32_MAX);
     return;
@@ -752,9 +737,7 @@ void TPaper::refreshFlowWhole(TFlowImage* flow, int32_t index, bool f2l, bool AA
   CLayerData* ld = layerMngr->getLayer(index);
   // The colour levels do not read the alpha plane the steps between take care of.
   bool levelsDone = false;
-  if (!AAlphaOnly && !f2l)
-    levelsDone = rowsAfter ? loadLayerWithLevels(*flow, index, nullptr, rowsAfter)
-                           : loadLayerWithLevels(*flow, index, rowsFirst);
+  if (!AAlphaOnly && !f2l) levelsDone = loadLayerWithLevels(*flow, index, rowsFirst);
   if (!levelsDone && rowsFirst) rowsFirst(INT32_MIN, INT32_MAX);
   if (!AAlphaOnly) {
     if (f2l)

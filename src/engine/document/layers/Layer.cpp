@@ -6,7 +6,6 @@
 #include <array>
 #include <atomic>
 #include <chrono>
-#include <cstring>
 #include <new>
 
 #include "brush/Pattern.h"
@@ -552,9 +551,9 @@ bool CLayerData::updateMipmapCaches(bool AShrinkMemory) {
   return updateMipmapCaches(sRect{0, 0, s.x, s.y}, AShrinkMemory);
 }
 
-bool CLayerData::updateMipmapCaches(sRect r, bool AShrinkMemory, const SFlatLevels* flat) {
+bool CLayerData::updateMipmapCaches(sRect r, bool AShrinkMemory) {
   if (!imageTC) return true;
-  return updateMipmapCaches(FImages, r, AShrinkMemory, flat);
+  return updateMipmapCaches(FImages, r, AShrinkMemory);
 }
 
 namespace {
@@ -663,45 +662,31 @@ void reduceLevelBlock(const CBlockVMTC& dst, SBlockPack* d, const CBlockVMTC& sr
   clearWhereNoAlpha(static_cast<sBGRA*>(dst.blockAddr(d)), int64_t(du) * du);
 }
 
-// A level block taken from a flat picture of the same level (at its block's place),
-// clear where it has no alpha as reduceLevelBlock leaves it.
-void copyLevelBlock(const CBlockVMTC& dst, SBlockPack* d, const TMTC& flat, int32_t bx, int32_t by) {
-  const int32_t du = dst.BlockUnitSize();
-  auto* dm = static_cast<sBGRA*>(dst.blockAddr(d));
-  for (int32_t y = 0; y < du; ++y)
-    std::memcpy(dm + int64_t(y) * du, flat.pixel(bx * du, by * du + y), size_t(du) * sizeof(sBGRA));
-  clearWhereNoAlpha(dm, int64_t(du) * du);
-}
-
 // The reductions of a level's committed blocks, gathered while the blocks are made (a
 // new block grows the store's table, so that stays in one thread) and then run on the
 // filter's worker threads where there are enough of them: each writes its own block and
-// reads only the level below, or a flat picture of its own level. Where no list can be
-// kept, each block is done at once.
+// reads only the level below. Where no list can be kept, each block is reduced at once.
 class SLevelReductions {
  public:
-  SLevelReductions(const CBlockVMTC& dst, const CBlockVMTC& src, int64_t blocks, const TMTC* flat)
+  SLevelReductions(const CBlockVMTC& dst, const CBlockVMTC& src, int64_t blocks)
       : dst_(dst),
         src_(src),
-        flat_(flat),
         blockPixels_(std::max<int64_t>(int64_t(dst.BlockUnitSize()) * dst.BlockUnitSize(), 1)) {
     try {
       if (filterCPUCount() > 1 && blocks * blockPixels_ >= 2 * kBandPixels) jobs_.reserve(size_t(blocks));
     } catch (const std::bad_alloc&) {
     }
   }
-  // copy: the block's pixels are those of the flat picture at block (bx, by).
-  void add(const SBlockPack* s, SBlockPack* d, sSize valid, bool copy, int32_t bx, int32_t by) {
-    const SJob job{s, d, valid, copy, bx, by};
+  void add(const SBlockPack* s, SBlockPack* d, sSize valid) {
     if (jobs_.capacity() > jobs_.size())
-      jobs_.push_back(job);
+      jobs_.push_back({s, d, valid});
     else
-      runJob(job);
+      reduceLevelBlock(dst_, d, src_, s, valid);
   }
   void run() {
     const int64_t n = std::min<int64_t>(filterCPUCount(), int64_t(jobs_.size()) * blockPixels_ / kBandPixels);
     const auto part = [this](size_t i0, size_t i1) {
-      for (size_t i = i0; i < i1; ++i) runJob(jobs_[i]);
+      for (size_t i = i0; i < i1; ++i) reduceLevelBlock(dst_, jobs_[i].d, src_, jobs_[i].s, jobs_[i].valid);
     };
     if (n <= 1) return part(0, jobs_.size());
     const std::vector<int32_t> e = splitBands(0, int32_t(jobs_.size()), int32_t(n));
@@ -723,25 +708,16 @@ class SLevelReductions {
     const SBlockPack* s;
     SBlockPack* d;
     sSize valid;
-    bool copy;
-    int32_t bx, by;
   };
-  void runJob(const SJob& j) const {
-    if (j.copy)
-      copyLevelBlock(dst_, j.d, *flat_, j.bx, j.by);
-    else
-      reduceLevelBlock(dst_, j.d, src_, j.s, j.valid);
-  }
   const CBlockVMTC& dst_;
   const CBlockVMTC& src_;
-  const TMTC* const flat_;
   const int64_t blockPixels_;
   std::vector<SJob> jobs_;
 };
 }  // namespace
 
 bool CLayerData::updateMipmapCaches(std::vector<std::unique_ptr<CBlockVMTC>>& levels, sRect r,
-                                    bool AShrinkMemory, const SFlatLevels* flat) {
+                                    bool AShrinkMemory) {
   if (levels.size() < size_t(kLayerLevels) || !levels[0]) return true;
   if (!clipRectToSize(r, {levels[0]->Width(), levels[0]->Height()})) return true;
   bool whole = true;
@@ -788,19 +764,7 @@ bool CLayerData::updateMipmapCaches(std::vector<std::unique_ptr<CBlockVMTC>>& le
       break;
     }
     CBlockMemoryRun run(dst.BlockBytes());
-    // The blocks a flat level gives: those of a level whose blocks halve with it, whose
-    // level-0 block lies inside the layer and the flat level's ready rectangle, and
-    // whose pixels the flat level holds.
-    const TMTC* fk = flat ? flat->level[k] : nullptr;
-    const int32_t u0 = levels[0]->BlockUnitSize(), du = dst.BlockUnitSize();
-    if (fk && (!fk->isEnable() || du <= 0 || int64_t(du) << k != u0)) fk = nullptr;
-    const auto fromFlat = [&](int32_t bx, int32_t by) {
-      const int32_t x1 = (bx + 1) * u0, y1 = (by + 1) * u0;
-      return fk && bx * u0 >= flat->ready.x0 && by * u0 >= flat->ready.y0 && x1 <= flat->ready.x1 &&
-             y1 <= flat->ready.y1 && x1 <= size.x && y1 <= size.y && (bx + 1) * du <= fk->width() &&
-             (by + 1) * du <= fk->height();
-    };
-    SLevelReductions jobs(dst, src, int64_t(r1 - r0 + 1) * (c1 - c0 + 1), fk);
+    SLevelReductions jobs(dst, src, int64_t(r1 - r0 + 1) * (c1 - c0 + 1));
     if (!srcUniform)
       dst.reserveCommits(size_t(std::min<int64_t>(src.getCommitBlockCount(), int64_t(r1 - r0 + 1) * (c1 - c0 + 1))));
     for (int32_t by = r0; by <= r1; ++by)
@@ -822,7 +786,7 @@ bool CLayerData::updateMipmapCaches(std::vector<std::unique_ptr<CBlockVMTC>>& le
           if (!made)
             whole = false;
           else
-            jobs.add(s, d, valid, reducesWhole(dst, src, valid) && fromFlat(bx, by), bx, by);
+            jobs.add(s, d, valid);
           continue;
         }
         const uint32_t c = levelColour(s->bgCol.u32());

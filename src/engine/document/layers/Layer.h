@@ -267,22 +267,12 @@ class CLayerData : public IUndoLayer {
   void filterPreview() const;
 
   // ---- mipmaps ----
-  // Flat pictures that already hold the layer's reductions: level[k] is reduced, by the
-  // weighted 2 x 2 rule the levels are built by, from a flat copy of level 0 whose pixel
-  // (0, 0) is the layer's, and is up to date over `ready` (level-0 pixels of the layer).
-  // A level block inside the layer whose whole level-0 area lies in `ready` takes its
-  // pixels from there instead of being reduced again: the same bytes, once clear where
-  // they have no alpha (the flat reduction leaves the colour bytes there as they were).
-  struct SFlatLevels {
-    const TMTC* level[kLayerLevels] = {};
-    sRect ready{0, 0, 0, 0};
-  };
   // False when a block of a reduced level could not be allocated: that level then lacks it.
   bool updateMipmapCaches(bool AShrinkMemory);
-  bool updateMipmapCaches(sRect updateRect, bool AShrinkMemory, const SFlatLevels* flat = nullptr);
+  bool updateMipmapCaches(sRect updateRect, bool AShrinkMemory);
   // The same for a set of levels held outside any layer (level 0 first).
   static bool updateMipmapCaches(std::vector<std::unique_ptr<CBlockVMTC>>& levels, sRect updateRect,
-                                 bool AShrinkMemory, const SFlatLevels* flat = nullptr);
+                                 bool AShrinkMemory);
   bool updateMipmapCaches(const sBox& ABox, bool AShrinkMemory) { return updateMipmapCaches(boxToRect(ABox), AShrinkMemory); }
   // False when a level's block found no memory (that part of the level is left as it was).
   bool UpdateMaskMipmapCaches();
