@@ -703,6 +703,11 @@ TEST(OpenDocument, PsdSaveKeepsTheFlagOnFailureAndReopens) {
   ASSERT_TRUE(w.isEventRecording());
   EXPECT_EQ(saveDocumentWindow(w, dialog, showError), int(TDrawWindow::eSaveResult::saved));
   EXPECT_TRUE(w.Paper()->Modified());
+  // An unchanged one stays unchanged: there is nothing the PSD could have lost.
+  w.setModified(false);
+  EXPECT_EQ(saveDocumentWindow(w, dialog, showError), int(TDrawWindow::eSaveResult::saved));
+  EXPECT_FALSE(w.Paper()->Modified());
+  w.setModified(true);
   w.Paper()->getEventRecorder()->stopRecording();
   EXPECT_EQ(saveDocumentWindow(w, dialog, showError), int(TDrawWindow::eSaveResult::saved));
   EXPECT_FALSE(w.Paper()->Modified());

@@ -380,12 +380,14 @@ TEST(WindowTransform, ClosingAsksWhetherToApplyTheRunningTransform) {
     bool modified;
     int transformAnswer, saveAnswer;
     bool closes, applied;
+    bool locked = false;  // a locked recording's window closes unasked, modified or not
   };
   const Case cases[] = {
       {"cancel", true, QMessageBox::Cancel, QMessageBox::No, false, false},
       {"discard", true, QMessageBox::No, QMessageBox::No, true, false},
       {"apply and save", true, QMessageBox::Yes, QMessageBox::Yes, true, true},
       {"unmodified", false, QMessageBox::Cancel, QMessageBox::Cancel, true, false},
+      {"locked", true, QMessageBox::Cancel, QMessageBox::Cancel, true, false, true},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -397,6 +399,7 @@ TEST(WindowTransform, ClosingAsksWhetherToApplyTheRunningTransform) {
     t.w->setModified(c.modified);
     const uint64_t before = zvtest::hashDoc(p);
     ASSERT_TRUE(t.w->transformLayer(tmFreeTransform));
+    p.setLockedMode(c.locked);
     in.drag(in.at(35, 52), in.at(55, 62));
     int askedTransform = 0, askedSave = 0;
     t.w->askApplyTransform = [&] {
@@ -414,7 +417,8 @@ TEST(WindowTransform, ClosingAsksWhetherToApplyTheRunningTransform) {
       return TDrawWindow::eSaveResult::saved;
     };
     EXPECT_EQ(t.w->FormCloseQuery(), c.closes);
-    EXPECT_EQ(askedTransform, c.modified ? 1 : 0);
+    EXPECT_EQ(askedTransform, c.modified && !c.locked ? 1 : 0);
+    if (c.locked) EXPECT_EQ(askedSave, 0);
     if (!c.closes) {
       EXPECT_NE(p.FreeTransformer(), nullptr) << "Cancel keeps the transform running";
       EXPECT_EQ(askedSave, 0);

@@ -298,9 +298,9 @@ int saveDocumentWindow(TDrawWindow& w, IFileDialog& dialog,
     w.setDocumentName(path);
   }
   if (overDamaged) w.damagedOriginal.clear();
-  // The PSD holds no recording: a paper still recording keeps its changes marked, so that
-  // closing it asks again instead of dropping the recording unasked.
-  w.setModified(psd && w.isEventRecording());
+  // The PSD holds no recording: a changed paper still recording keeps its changes marked,
+  // so that closing it asks again instead of dropping the recording unasked.
+  w.setModified(psd && w.isEventRecording() && w.Paper()->Modified());
   // Every save of a document puts it first among the recent files, whichever command made it.
   if (w.onFileSaved) w.onFileSaved(path);
   return int(R::saved);

@@ -282,11 +282,13 @@ bool TDrawWindow::FormCloseQuery() {
   // A text being typed is kept: the edit ends as finished, which records it and marks the
   // document, before anything is asked.
   if (FTextEdit) endTextEdit(true);
+  // A locked recording's changes are not the painter's to save: its window closes unasked.
+  const bool ask = FPaper->Modified() && !FPaper->LockedMode();
   if (FPaper->FreeTransformer()) {
     // A transform of an unmodified document goes unasked; on a modified one the painter
     // decides first, so that a save below writes what was chosen.
     int answer = QMessageBox::No;
-    if (FPaper->Modified()) {
+    if (ask) {
       if (askApplyTransform) {
         answer = askApplyTransform();
       } else {
@@ -299,7 +301,7 @@ bool TDrawWindow::FormCloseQuery() {
     // A frame the apply refused (a concave one) stays on screen with its warning.
     if (FPaper->FreeTransformer()) return false;
   }
-  if (FPaper->Modified()) {
+  if (ask) {
     const QString text =
         tr("Save the changes to %1?").arg(baseCaption(windowTitle()));
     const int answer = askSaveChanges

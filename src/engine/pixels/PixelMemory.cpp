@@ -13,6 +13,7 @@
 #include <cstring>
 #include <iterator>
 #include <map>
+#include <set>
 #include <mutex>
 #include <vector>
 
@@ -244,8 +245,23 @@ bool alreadyViews(uint64_t q, uint64_t e, uint32_t value, uint64_t pg) {
   return fd >= 0 && !pagesHoldOwnMemory(q, e, pg);
 }
 
+// The starts of mappings kept once with written pages over a value's views: those pages
+// lie in the value's file mapping for as long as the mapping lives, whoever holds it
+// next, so it is never resized (guarded by g_overFileLock).
+std::mutex g_overFileLock;
+std::set<uint64_t> g_overFile;
+
+bool liesOverFile(uint64_t q) {
+  std::lock_guard<std::mutex> hold(g_overFileLock);
+  return g_overFile.count(q) != 0;
+}
+
 void dropMapping(uint8_t* p, uint64_t n) {
   forgetViews(uintptr_t(p), uintptr_t(p) + n);
+  {
+    std::lock_guard<std::mutex> hold(g_overFileLock);
+    g_overFile.erase(g_overFile.lower_bound(uintptr_t(p)), g_overFile.lower_bound(uintptr_t(p) + n));
+  }
   munmap(p, size_t(n));
 }
 
@@ -359,8 +375,14 @@ bool keepMapping(uint8_t* p, uint64_t n, bool written = false) {
   if (n < kMinKeptBytes || n > kKeptBudget) return false;
   const uint64_t q = uintptr_t(p), e = q + n;
   if (!pagesHoldOwnMemory(q, e, pageBytes())) return false;
-  const bool views = !onlyZeroViews(q, e);
+  bool views = !onlyZeroViews(q, e);
   if (views && !(written && n <= availableMemory() / 8 && dropUnwrittenViews(q, e))) return false;
+  if (views) {
+    std::lock_guard<std::mutex> hold(g_overFileLock);
+    g_overFile.insert(q);
+  } else {
+    views = liesOverFile(q);  // its views noted as zero, but still the value's file
+  }
   const uint64_t budget = std::min(kKeptBudget, availableMemory() / 8);
   std::vector<SKeptMapping> out;
   bool kept = false;
@@ -414,15 +436,13 @@ uint8_t* takeKept(uint64_t n, bool cleared, uint64_t keep) {
   SKeptMapping k{nullptr, 0, false};
   {
     std::lock_guard<std::mutex> hold(g_keptLock);
-    // The nearest in size, from n to twice n: shrinking moves no pages, but a much larger
-    // one would give back most of what it holds. None is grown: a mapping that was ever
-    // filled through views of a value may still lie over that value's file, and grown it
-    // would reach past the file's end, whose pages fault when read.
+    // The nearest in size, from half to twice n: resizing moves no pages, but a much
+    // larger one would give back most of what it holds.
     size_t best = g_keptMaps.size();
     uint64_t bestGap = UINT64_MAX;
     for (size_t i = 0; i < g_keptMaps.size(); ++i) {
       const uint64_t m = g_keptMaps[i].n;
-      if (m < n || m / 2 > n || (g_keptMaps[i].ownSizeOnly && m != n)) continue;
+      if (m < n / 2 || m / 2 > n || (g_keptMaps[i].ownSizeOnly && m != n)) continue;
       const uint64_t gap = m > n ? m - n : n - m;
       if (gap <= bestGap) best = i, bestGap = gap;
     }
@@ -439,7 +459,7 @@ uint8_t* takeKept(uint64_t n, bool cleared, uint64_t keep) {
     }
     forgetViews(uintptr_t(k.p), uintptr_t(k.p) + k.n);
     p = static_cast<uint8_t*>(q);
-    // What is left of it is as it was; its views are noted again for the new length.
+    // Pages past the old end are new and untouched.
     noteViews(uintptr_t(p), uintptr_t(p) + n, 0);
   }
   if (cleared)
