@@ -4,11 +4,16 @@
 // found no memory and the custom filter without memory for its backup were refused
 // without a word, and memory running out before the command's guard escaped it.
 #include <gtest/gtest.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
+#include <cstdio>
 #include <functional>
 #include <string>
 #include <vector>
 
+#include "../common/ZvTest.h"
 #include "document/Paper.h"
 #include "document/commands/PaperFilter.h"
 #include "filters/FilterTable.h"
@@ -183,6 +188,59 @@ TEST(FilterOom, AReplayedFilterShortOfMemorySaysWhy) {
   }
   EXPECT_TRUE(finished);
   EXPECT_GT(failed, 0);
+}
+
+// Under an address-space limit the block memory itself runs short (the allocation
+// failures above reach the small tables only). A whole-layer filter on a fresh paper,
+// with the limit swept from the memory in use upward in a child each: a refused run
+// leaves every level of the layer as it was. Before, a level whose kept blocks went
+// back in but whose copy for a later restore found no memory was rebuilt from level 0,
+// which writes the pixels past the layer's edge otherwise. Exit bits: 1 refused but the
+// document changed, 2 the event or undo count moved on a refusal, 4 the lack escaped.
+int filterUnderALimit(const char* name, uint64_t extra) {
+  TPaper p{&headlessPaperHost(), 32, 32};
+  if (p.eventEditCreate("a", p.FlowImage(), 700, 500, 700, 500, 72, false, false) != ST_OK) return 64;
+  const SFilterInfo* f = findFilter(name);
+  if (!f) return 64;
+  const uint64_t before = zvtest::hashDoc(p);
+  const uint32_t events = p.getEventRecorder()->EventCount();
+  const int32_t undos = p.getUndoMngr()->getUndoCnt();
+  unsigned long long pages = 0;
+  if (FILE* fp = std::fopen("/proc/self/statm", "r")) {
+    if (std::fscanf(fp, "%llu", &pages) != 1) pages = 0;
+    std::fclose(fp);
+  }
+  rlimit old{};
+  getrlimit(RLIMIT_AS, &old);
+  const rlimit lim{rlim_t(pages * uint64_t(sysconf(_SC_PAGESIZE)) + extra), old.rlim_max};
+  if (pages == 0 || setrlimit(RLIMIT_AS, &lim) != 0) return 64;
+  int bits = 0;
+  bool ok = false;
+  try {
+    ok = doFilter(p, p.FlowImage(), p.ActiveLayer(), *f, false);
+  } catch (...) {
+    bits |= 4;
+  }
+  setrlimit(RLIMIT_AS, &old);
+  if (!ok) {
+    if (zvtest::hashDoc(p) != before) bits |= 1;
+    if (p.getEventRecorder()->EventCount() != events || p.getUndoMngr()->getUndoCnt() != undos) bits |= 2;
+  }
+  return bits;
+}
+
+TEST(FilterOom, ARefusalUnderAnAddressLimitLeavesEveryLevel) {
+  if (zvtest::sanitized()) GTEST_SKIP() << "address-space limits do not mix with the sanitizers' shadow memory";
+  for (const char* name : {"gaussian-blur", "negative"})
+    for (uint64_t extra = 0; extra <= (uint64_t(6) << 20); extra += uint64_t(96) << 10) {
+      const pid_t child = fork();
+      ASSERT_GE(child, 0);
+      if (child == 0) std::_Exit(filterUnderALimit(name, extra));
+      int status = 0;
+      ASSERT_EQ(waitpid(child, &status, 0), child);
+      ASSERT_TRUE(WIFEXITED(status)) << name << " with " << extra << " bytes more";
+      EXPECT_EQ(WEXITSTATUS(status), 0) << name << " with " << extra << " bytes more";
+    }
 }
 
 }  // namespace zvt_document_FilterOom_test

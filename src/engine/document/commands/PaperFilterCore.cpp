@@ -263,13 +263,17 @@ namespace {
 // The kept copy put back into the store it was made from (same size and blocks). A copy
 // that finds no memory for a block would leave that block filtered: the kept blocks
 // themselves go in then, which needs no new block, and the copy is made again from them
-// for a later restore. False when even that could not be done; keep then holds what
-// the store held, no longer the kept pixels.
-bool putBack(CBlockVMTC& store, CBlockVMTC& keep) {
+// for a later restore. The store is whole again unless even the exchange failed
+// (storeWhole false); the result is false when keep no longer holds the kept pixels.
+bool putBack(CBlockVMTC& store, CBlockVMTC& keep, bool* storeWhole = nullptr) {
+  if (storeWhole) *storeWhole = true;
   if (store.copyArea(keep)) return true;
   sPos at{0, 0};
   sBox all{0, 0, keep.Width(), keep.Height()};
-  if (!store.SwapImage(&keep, &at, &all)) return false;
+  if (!store.SwapImage(&keep, &at, &all)) {
+    if (storeWhole) *storeWhole = false;
+    return false;
+  }
   return keep.copyArea(store);
 }
 }  // namespace
@@ -285,12 +289,18 @@ void CFlt4Core::restoreBackup() {
   }
   const auto& levels = FLayerData->FImages;
   bool levelsBack = FBkupLevels && FBkupLevels->size() + 1 == levels.size();
-  for (size_t k = 1; levelsBack && k < levels.size(); ++k)
-    levelsBack = putBack(*levels[k], *(*FBkupLevels)[k - 1]);
-  if (!levelsBack) {
-    FBkupLevels.reset();  // made again by the next step that needs them
-    FLayerData->updateMipmapCaches(true);
+  bool keptWhole = levelsBack;
+  for (size_t k = 1; levelsBack && k < levels.size(); ++k) {
+    bool storeWhole = true;
+    if (!putBack(*levels[k], *(*FBkupLevels)[k - 1], &storeWhole)) keptWhole = false;
+    levelsBack = storeWhole;
   }
+  // A level that took its kept blocks back is whole even where its copy for a later
+  // restore found no memory; rebuilding it from level 0 would not give its bytes back
+  // (the pixels past the layer's edge are written otherwise), so only a level the kept
+  // pixels could not reach is rebuilt.
+  if (!keptWhole) FBkupLevels.reset();  // made again by the next step that needs them
+  if (!levelsBack) FLayerData->updateMipmapCaches(true);
   FLayerData->updatePreview();
 }
 
