@@ -60,6 +60,14 @@ bool PaintOlderSampleStroke(TPaintParam& brush, TStroke& stroke, CPenShapeObj& n
   if (W - 2 * tip.margin < 2 * step) return true;  // no room for a sine period
   const uint32_t erase = getLayerModeBGColor(0);
   const SStrokeData first{float(tip.margin), float(H / 2), 0.0f};
+  // Both generations' renderers take the same settings.
+  auto setUpRenderer = [&](auto& r) {
+    r.setPutContext(&put);
+    r.changePenAttr(attr);
+    r.changePenParam(pen);
+    r.changeGradeParam(grade);
+    r.changeRenderAttr(render);
+  };
   auto eachPoint = [&](auto&& add) {
     for (int x = tip.margin + step; x <= W - tip.margin; x += step) {
       const TSampleStrokePoint s = SampleStrokePoint(x, W, H, tip.margin);
@@ -68,11 +76,7 @@ bool PaintOlderSampleStroke(TPaintParam& brush, TStroke& stroke, CPenShapeObj& n
   };
   if (four) {
     CPenRender r(&stroke);
-    r.setPutContext(&put);
-    r.changePenAttr(attr);
-    r.changePenParam(pen);
-    r.changeGradeParam(grade);
-    r.changeRenderAttr(render);
+    setUpRenderer(r);
     CStrokeMngr mngr(&stroke, &r);
     mngr.setPenShapeObj(imageNib);
     mngr.reset(0, &image, &stroke, nullptr, &alpha);
@@ -86,11 +90,7 @@ bool PaintOlderSampleStroke(TPaintParam& brush, TStroke& stroke, CPenShapeObj& n
     return true;
   }
   CPenRender5 r(&stroke);
-  r.setPutContext(&put);
-  r.changePenAttr(attr);
-  r.changePenParam(pen);
-  r.changeGradeParam(grade);
-  r.changeRenderAttr(render);
+  setUpRenderer(r);
   CStrokeMngr5 mngr(&stroke, &r);
   mngr.setPenShapeObj(imageNib);
   mngr.InitStroke(0, &image, &stroke, &alpha);
